@@ -1,0 +1,130 @@
+// The command tree: commands, their flags, and the streams they write to.
+//
+// The framework knows nothing of the program it serves. A program builds a
+// tree of Commands, hands the root to cli::execute() (dispatch.hpp) and turns
+// the result into an exit status.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// A failure on its way to the dispatcher, which prints it once.
+struct Error {
+    std::string message;
+};
+
+/// The outside world of one run: where output goes and how the environment
+/// is read. Passed in so that every behaviour can be run in-process.
+struct Io {
+    std::ostream& out;
+    std::ostream& err;
+    /// Environment lookup; unset and empty both come back as "".
+    std::function<std::string(const std::string&)> getenv;
+};
+
+/// Io on the process's own streams and environment.
+Io processIo();
+
+/// A named boolean option. Every flag of the framework is boolean: it never
+/// takes the following word, and written without "=" it becomes true.
+struct Flag {
+    std::string name;        ///< long name, written after "--"
+    char shorthand = 0;      ///< written after "-"; 0 for none
+    std::string usage;       ///< one-line description for the help text
+    bool defaultValue = false;
+    bool value = false;
+    bool changed = false;     ///< set mark: assigned from the command line
+    bool hidden = false;      ///< left out of help and completion
+    bool persistent = false;  ///< offered to every descendant too
+    bool autoHelp = false;    ///< the help flag that ensureHelp added
+};
+
+class Command;
+
+using Args = std::vector<std::string>;
+
+/// An action. Actions that cannot fail always return nullopt.
+using Action = std::function<std::optional<Error>(Command&, const Args&, Io&)>;
+
+/// A positional-argument check of a command's own.
+using ArgsCheck = std::function<std::optional<Error>(const Command&, const Args&)>;
+
+/// One completion answer: candidate lines and the directive bits.
+struct Completions {
+    std::vector<std::string> candidates;
+    unsigned directive = 0;
+};
+
+/// Completes positional arguments: given the command, its positional
+/// arguments and the word being completed.
+using ArgsCompleter =
+    std::function<Completions(Command&, const Args&, const std::string& toComplete)>;
+
+class Command {
+public:
+    Command() = default;
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    // The record. Set these before the tree is dispatched.
+    std::string use;    ///< usage line; its first word is the name
+    std::vector<std::string> aliases;
+    std::string shortDesc;
+    std::string longDesc;
+    std::string example;
+    Action action;      ///< empty: not runnable, a run shows help
+    ArgsCheck argsCheck;
+    ArgsCompleter argsCompleter;
+    bool hidden = false;
+    bool disableFlagParsing = false;
+    bool disableFlagsInUseLine = false;  ///< keeps " [flags]" out of the usage line
+    std::ostream* out = nullptr;  ///< output destination; unset falls back to the parent's
+    std::ostream* err = nullptr;  ///< error destination; unset falls back to the parent's
+
+    /// The word that selected this command on the command line.
+    std::string invokedAs;
+
+    std::vector<Flag> flags;  ///< local and persistent flags defined here
+
+    /// The usage line up to its first space.
+    std::string name() const;
+    /// Names from the root down, joined by single spaces.
+    std::string path() const;
+    Command* parent() const { return parent_; }
+    Command& root();
+    bool runnable() const { return static_cast<bool>(action); }
+    bool hasAlias(const std::string& word) const;
+    /// Not hidden, not its parent's help command, and runnable or with at
+    /// least one available child.
+    bool available() const;
+    /// Whether this command is the help command of its parent.
+    bool isHelpOf(const Command& parent) const;
+
+    /// Appends `child` and returns it.
+    Command& addChild(std::unique_ptr<Command> child);
+    /// Takes `child` out of the children, keeping the others in order.
+    std::unique_ptr<Command> removeChild(const Command& child);
+    const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
+    /// Children in ascending byte order of their names (stable).
+    std::vector<Command*> sortedChildren() const;
+    /// The first child, in child order, whose name or alias is `word`.
+    Command* findChild(const std::string& word) const;
+
+    /// Defines a local boolean flag.
+    Flag& addFlag(std::string name, char shorthand, std::string usage);
+
+    /// The help command attached to this (root) command, if any.
+    Command* helpCommand = nullptr;
+
+private:
+    Command* parent_ = nullptr;
+    std::vector<std::unique_ptr<Command>> children_;
+};
+
+}  // namespace cli

@@ -1,0 +1,39 @@
+// The quoting forms that error messages use, and the small Unicode facts they
+// need. All functions are pure and locale-independent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+/// A double-quoted string literal: `"` and `\` get a backslash; bytes 7..13
+/// become \a \b \t \n \v \f \r; other bytes below 32, 127 and every byte that
+/// is not part of valid UTF-8 become \xNN (lower-case hex); other
+/// non-printable characters become \uNNNN or \UNNNNNNNN; printable characters
+/// (non-ASCII ones included) are written as they are.
+std::string quote(std::string_view s);
+
+/// A single-quoted character literal for one byte, with the same escapes as
+/// quote() and `'` escaped in place of `"`: 't' -> `'t'`, '\n' -> `'\n'`. A
+/// byte outside ASCII is not a character on its own, so it is shown as
+/// `'\xNN'`.
+std::string quoteByte(unsigned char b);
+
+/// The list form used by "Unknown help topic": "[" + items joined by " " +
+/// "]", each item in back quotes, or in quote() form when it cannot be
+/// back-quoted (it contains a back quote, a control character other than
+/// tab, DEL, U+FEFF, or invalid UTF-8).
+std::string quoteList(const std::vector<std::string>& items);
+
+/// Lower-cases UTF-8 text by the Unicode simple lower-case mapping, one code
+/// point at a time. Invalid bytes are kept as they are.
+std::string toLower(std::string_view s);
+
+/// Whether a code point is printable: a letter, mark, number, punctuation or
+/// symbol, or the ASCII space.
+bool isPrint(char32_t c);
+
+}  // namespace cli

@@ -1,0 +1,29 @@
+// velk's commands. The tree is built by rootCmd() in a fixed order; Execute()
+// runs it on the process's arguments.
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include "cli/command.hpp"
+
+namespace cmd {
+
+/// The root command with install, toggle and uninstall, in that order.
+std::unique_ptr<cli::Command> rootCmd();
+std::unique_ptr<cli::Command> installCmd();
+std::unique_ptr<cli::Command> uninstallCmd();
+
+/// The package actions. They never fail towards the dispatcher: every
+/// outcome is reported by printing.
+void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err);
+void uninstallPackage(const cli::Args& args, std::ostream& out, std::ostream& err);
+
+/// Dispatches `args` (without the program name) on a fresh tree; returns the
+/// exit status, 0 or 1.
+int run(const cli::Args& args, cli::Io& io);
+
+/// Runs the process's arguments and exits with status 1 on failure.
+void Execute(int argc, char** argv);
+
+}  // namespace cmd
