@@ -34,9 +34,9 @@ Io processIo();
 /// A named boolean option. Every flag of the framework is boolean: it never
 /// takes the following word, and written without "=" it becomes true.
 struct Flag {
-    std::string name;        ///< long name, written after "--"
-    char shorthand = 0;      ///< written after "-"; 0 for none
-    std::string usage;       ///< one-line description for the help text
+    std::string name;    ///< long name, written after "--"
+    char shorthand = 0;  ///< written after "-"; 0 for none
+    std::string usage;   ///< one-line description for the help text
     bool defaultValue = false;
     bool value = false;
     bool changed = false;     ///< set mark: assigned from the command line
@@ -54,6 +54,16 @@ using Action = std::function<std::optional<Error>(Command&, const Args&, Io&)>;
 
 /// A positional-argument check of a command's own.
 using ArgsCheck = std::function<std::optional<Error>(const Command&, const Args&)>;
+
+/// Directive bits that end a completion answer and tell the shell script
+/// how to treat the candidates.
+constexpr unsigned kDirectiveDefault = 0;
+constexpr unsigned kFailed = 1;               ///< ignore the candidates
+constexpr unsigned kNoTrailingSpace = 2;      ///< add no space after an inserted value
+constexpr unsigned kNoFileFallback = 4;       ///< never fall back to file names
+constexpr unsigned kFileExtensionFilter = 8;  ///< candidates are file extensions
+constexpr unsigned kDirectoriesOnly = 16;     ///< complete directories only
+constexpr unsigned kPreserveOrder = 32;       ///< keep the candidates' order
 
 /// One completion answer: candidate lines and the directive bits.
 struct Completions {
@@ -73,19 +83,19 @@ public:
     Command& operator=(const Command&) = delete;
 
     // The record. Set these before the tree is dispatched.
-    std::string use;    ///< usage line; its first word is the name
+    std::string use;  ///< usage line; its first word is the name
     std::vector<std::string> aliases;
     std::string shortDesc;
     std::string longDesc;
     std::string example;
-    Action action;      ///< empty: not runnable, a run shows help
+    Action action;  ///< empty: not runnable, a run shows help
     ArgsCheck argsCheck;
     ArgsCompleter argsCompleter;
     bool hidden = false;
     bool disableFlagParsing = false;
     bool disableFlagsInUseLine = false;  ///< keeps " [flags]" out of the usage line
-    std::ostream* out = nullptr;  ///< output destination; unset falls back to the parent's
-    std::ostream* err = nullptr;  ///< error destination; unset falls back to the parent's
+    std::ostream* out = nullptr;         ///< output destination; unset falls back to the parent's
+    std::ostream* err = nullptr;         ///< error destination; unset falls back to the parent's
 
     /// The word that selected this command on the command line.
     std::string invokedAs;

@@ -1,0 +1,84 @@
+#include "cli/command.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+namespace cli {
+
+Io processIo() {
+    return Io{std::cout, std::cerr, [](const std::string& name) {
+                  const char* value = std::getenv(name.c_str());
+                  return std::string(value ? value : "");
+              }};
+}
+
+std::string Command::name() const {
+    return use.substr(0, use.find(' '));
+}
+
+std::string Command::path() const {
+    return parent_ ? parent_->path() + " " + name() : name();
+}
+
+Command& Command::root() {
+    return parent_ ? parent_->root() : *this;
+}
+
+bool Command::hasAlias(const std::string& word) const {
+    return std::find(aliases.begin(), aliases.end(), word) != aliases.end();
+}
+
+bool Command::isHelpOf(const Command& p) const {
+    return p.helpCommand == this;
+}
+
+bool Command::available() const {
+    if (hidden) return false;
+    if (parent_ && isHelpOf(*parent_)) return false;
+    if (runnable()) return true;
+    return std::any_of(children_.begin(), children_.end(),
+                       [](const auto& c) { return c->available(); });
+}
+
+Command& Command::addChild(std::unique_ptr<Command> child) {
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+    return *children_.back();
+}
+
+std::unique_ptr<Command> Command::removeChild(const Command& child) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const auto& c) { return c.get() == &child; });
+    if (it == children_.end()) return nullptr;
+    std::unique_ptr<Command> taken = std::move(*it);
+    children_.erase(it);
+    taken->parent_ = nullptr;
+    return taken;
+}
+
+std::vector<Command*> Command::sortedChildren() const {
+    std::vector<Command*> sorted;
+    sorted.reserve(children_.size());
+    for (const auto& c : children_) sorted.push_back(c.get());
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Command* a, const Command* b) { return a->name() < b->name(); });
+    return sorted;
+}
+
+Command* Command::findChild(const std::string& word) const {
+    for (const auto& c : children_)
+        if (c->name() == word || c->hasAlias(word)) return c.get();
+    return nullptr;
+}
+
+Flag& Command::addFlag(std::string flagName, char shorthand, std::string usageText) {
+    Flag f;
+    f.name = std::move(flagName);
+    f.shorthand = shorthand;
+    f.usage = std::move(usageText);
+    flags.push_back(std::move(f));
+    return flags.back();
+}
+
+}  // namespace cli

@@ -1,0 +1,186 @@
+#include "cli/completion.hpp"
+
+#include "cli/dispatch.hpp"
+#include "cli/flags.hpp"
+#include "cli/help.hpp"
+#include "cli/quote.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kCompletionLong =
+    "Generate the autocompletion script for %s for the specified shell.\n"
+    "See each sub-command's help for details on how to use the generated script.\n";
+
+constexpr const char* kBashLong =
+    "Generate the autocompletion script for the bash shell.\n"
+    "\n"
+    "This script depends on the 'bash-completion' package.\n"
+    "If it is not installed already, you can install it via your OS's package manager.\n"
+    "\n"
+    "To load completions in your current shell session:\n"
+    "\n"
+    "\tsource <(%s completion bash)\n"
+    "\n"
+    "To load completions for every new session, execute once:\n"
+    "\n"
+    "#### Linux:\n"
+    "\n"
+    "\t%s completion bash > /etc/bash_completion.d/%s\n"
+    "\n"
+    "#### macOS:\n"
+    "\n"
+    "\t%s completion bash > $(brew --prefix)/etc/bash_completion.d/%s\n"
+    "\n"
+    "You will need to start a new shell for this setup to take effect.\n";
+
+constexpr const char* kZshLong =
+    "Generate the autocompletion script for the zsh shell.\n"
+    "\n"
+    "If shell completion is not already enabled in your environment you will need\n"
+    "to enable it.  You can execute the following once:\n"
+    "\n"
+    "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n"
+    "\n"
+    "To load completions in your current shell session:\n"
+    "\n"
+    "\tsource <(%s completion zsh)\n"
+    "\n"
+    "To load completions for every new session, execute once:\n"
+    "\n"
+    "#### Linux:\n"
+    "\n"
+    "\t%s completion zsh > \"${fpath[1]}/_%s\"\n"
+    "\n"
+    "#### macOS:\n"
+    "\n"
+    "\t%s completion zsh > $(brew --prefix)/share/zsh/site-functions/_%s\n"
+    "\n"
+    "You will need to start a new shell for this setup to take effect.\n";
+
+constexpr const char* kFishLong =
+    "Generate the autocompletion script for the fish shell.\n"
+    "\n"
+    "To load completions in your current shell session:\n"
+    "\n"
+    "\t%s completion fish | source\n"
+    "\n"
+    "To load completions for every new session, execute once:\n"
+    "\n"
+    "\t%s completion fish > ~/.config/fish/completions/%s.fish\n"
+    "\n"
+    "You will need to start a new shell for this setup to take effect.\n";
+
+constexpr const char* kPowerShellLong =
+    "Generate the autocompletion script for powershell.\n"
+    "\n"
+    "To load completions in your current shell session:\n"
+    "\n"
+    "\t%s completion powershell | Out-String | Invoke-Expression\n"
+    "\n"
+    "To load completions for every new session, add the output of the above command\n"
+    "to your powershell profile.\n";
+
+// Every "%s" in `text` becomes `value`.
+std::string fill(std::string_view text, const std::string& value) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
+            out += value;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::optional<Error> noArgs(const Command& c, const Args& args) {
+    if (args.empty()) return std::nullopt;
+    return Error{"unknown command " + quote(args.front()) + " for " + quote(c.path())};
+}
+
+Completions nothingToComplete(Command&, const Args&, const std::string&) {
+    return Completions{{}, kNoFileFallback};
+}
+
+struct ShellEntry {
+    const char* name;
+    Shell shell;
+    const char* longDesc;
+};
+
+constexpr ShellEntry kShells[] = {
+    {"bash", Shell::Bash, kBashLong},
+    {"zsh", Shell::Zsh, kZshLong},
+    {"fish", Shell::Fish, kFishLong},
+    {"powershell", Shell::PowerShell, kPowerShellLong},
+};
+
+std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::string& program,
+                                         std::ostream& scriptOut) {
+    auto c = std::make_unique<Command>();
+    c->use = entry.name;
+    c->shortDesc = std::string("Generate the autocompletion script for ") + entry.name;
+    c->longDesc = fill(entry.longDesc, program);
+    c->argsCheck = noArgs;
+    c->argsCompleter = nothingToComplete;
+    // The bash line stays as short as the docs show it.
+    c->disableFlagsInUseLine = entry.shell == Shell::Bash;
+    c->addFlag("no-descriptions", 0, "disable completion descriptions");
+    const Shell shell = entry.shell;
+    c->action = [shell, program, &scriptOut](Command& self, const Args&,
+                                             Io&) -> std::optional<Error> {
+        Flag* noDescriptions = findFlag(self, "no-descriptions");
+        std::string script =
+            completionScript(shell, program, !(noDescriptions && noDescriptions->value));
+        scriptOut.write(script.data(), static_cast<std::streamsize>(script.size()));
+        scriptOut.flush();
+        if (!scriptOut) return Error{"failed to write the completion script"};
+        return std::nullopt;
+    };
+    return c;
+}
+
+}  // namespace
+
+std::string completionScript(Shell, const std::string&, bool) {
+    return "";
+}
+
+void addCompletionCommand(Command& root, const Args& args, Io& io) {
+    if (root.findChild("completion")) return;
+
+    auto completion = std::make_unique<Command>();
+    completion->use = "completion";
+    completion->shortDesc = "Generate the autocompletion script for the specified shell";
+    completion->longDesc = fill(kCompletionLong, root.name());
+    completion->argsCheck = noArgs;
+    completion->argsCompleter = nothingToComplete;
+    Command& added = root.addChild(std::move(completion));
+
+    // A program without commands of its own only gets `completion` when the
+    // command line asks for it, so that its help stays about the program.
+    bool onlyBuiltIns = true;
+    for (const auto& child : root.children())
+        if (child.get() != &added && child.get() != root.helpCommand &&
+            child->name() != "__complete")
+            onlyBuiltIns = false;
+    if (onlyBuiltIns) {
+        Resolution r = lookup(root, args);
+        bool wanted = !r.error && (r.command == &added ||
+                                   (r.command->name() == "__complete" && r.args.size() >= 2 &&
+                                    r.args.front() == "completion"));
+        if (!wanted) {
+            root.removeChild(added);
+            return;
+        }
+    }
+
+    std::ostream& scriptOut = helpStream(root, io);
+    for (const ShellEntry& entry : kShells)
+        added.addChild(newShellCommand(entry, root.name(), scriptOut));
+}
+
+}  // namespace cli

@@ -1,0 +1,143 @@
+#include "cli/flags.hpp"
+
+#include "cli/quote.hpp"
+
+namespace cli {
+
+std::vector<Flag*> localFlags(Command& c) {
+    std::vector<Flag*> set;
+    set.reserve(c.flags.size());
+    for (Flag& f : c.flags) set.push_back(&f);
+    return set;
+}
+
+namespace {
+
+bool hasName(const std::vector<Flag*>& set, std::string_view name) {
+    for (const Flag* f : set)
+        if (f->name == name) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<Flag*> effectiveFlags(Command& c) {
+    std::vector<Flag*> set = localFlags(c);
+    for (Command* a = c.parent(); a; a = a->parent())
+        for (Flag& f : a->flags)
+            if (f.persistent && !hasName(set, f.name)) set.push_back(&f);
+    return set;
+}
+
+std::vector<Flag*> inheritedFlags(Command& c) {
+    std::vector<Flag*> own = localFlags(c);
+    std::vector<Flag*> set;
+    for (Command* a = c.parent(); a; a = a->parent())
+        for (Flag& f : a->flags)
+            if (f.persistent && !hasName(own, f.name) && !hasName(set, f.name)) set.push_back(&f);
+    return set;
+}
+
+Flag* findFlag(Command& c, std::string_view name) {
+    for (Flag* f : effectiveFlags(c))
+        if (f->name == name) return f;
+    return nullptr;
+}
+
+Flag* findShorthand(Command& c, char shorthand) {
+    if (shorthand == 0) return nullptr;
+    for (Flag* f : effectiveFlags(c))
+        if (f->shorthand == shorthand) return f;
+    return nullptr;
+}
+
+std::optional<bool> parseBool(std::string_view text) {
+    if (text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" ||
+        text == "True")
+        return true;
+    if (text == "0" || text == "f" || text == "F" || text == "false" || text == "FALSE" ||
+        text == "False")
+        return false;
+    return std::nullopt;
+}
+
+bool takesValue(Command& c, std::string_view word) {
+    if (word.find('=') != std::string_view::npos) return false;
+    if (word.size() >= 2 && word.substr(0, 2) == "--")
+        return findFlag(c, word.substr(2)) == nullptr;
+    if (word.size() == 2 && word[0] == '-') return findShorthand(c, word[1]) == nullptr;
+    return false;
+}
+
+namespace {
+
+// Names the conversion step in the cause of an invalid-value error, the way
+// a caller would see it: "cli::parseBool: parsing "x": invalid syntax".
+constexpr std::string_view kParseBoolName = "cli::parseBool";
+
+std::string displayName(const Flag& f) {
+    std::string name = "--" + f.name;
+    if (f.shorthand) name = std::string("-") + f.shorthand + ", " + name;
+    return name;
+}
+
+std::optional<Error> assign(Flag& f, std::string_view text) {
+    std::optional<bool> v = parseBool(text);
+    if (!v) {
+        std::string cause =
+            std::string(kParseBoolName) + ": parsing " + quote(text) + ": invalid syntax";
+        return Error{"invalid argument " + quote(text) + " for " + quote(displayName(f)) +
+                     " flag: " + cause};
+    }
+    f.value = *v;
+    f.changed = true;
+    return std::nullopt;
+}
+
+std::optional<Error> parseLong(Command& c, const std::string& word) {
+    std::string_view body = std::string_view(word).substr(2);
+    if (body[0] == '-' || body[0] == '=') return Error{"bad flag syntax: " + word};
+    size_t eq = body.find('=');
+    std::string_view name = body.substr(0, eq);
+    Flag* f = findFlag(c, name);
+    if (!f) return Error{"unknown flag: --" + std::string(name)};
+    return assign(*f, eq == std::string_view::npos ? "true" : body.substr(eq + 1));
+}
+
+std::optional<Error> parseShorthands(Command& c, const std::string& word) {
+    std::string_view letters = std::string_view(word).substr(1);
+    for (size_t i = 0; i < letters.size(); ++i) {
+        Flag* f = findShorthand(c, letters[i]);
+        if (!f)
+            return Error{
+                "unknown shorthand flag: " + quoteByte(static_cast<unsigned char>(letters[i])) +
+                " in -" + std::string(letters.substr(i))};
+        if (letters.size() - i > 2 && letters[i + 1] == '=')
+            return assign(*f, letters.substr(i + 2));
+        if (auto e = assign(*f, "true")) return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Error> parseFlags(Command& c, const Args& words, Args& positionals) {
+    positionals.clear();
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w.empty() || w[0] != '-' || w == "-") {
+            positionals.push_back(w);
+        } else if (w == "--") {
+            positionals.insert(positionals.end(), words.begin() + static_cast<long>(i) + 1,
+                               words.end());
+            return std::nullopt;
+        } else if (w[1] == '-') {
+            if (auto e = parseLong(c, w)) return e;
+        } else {
+            if (auto e = parseShorthands(c, w)) return e;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli

@@ -1,0 +1,249 @@
+#include "cli/help.hpp"
+
+#include <algorithm>
+
+#include "cli/dispatch.hpp"
+#include "cli/flags.hpp"
+#include "cli/quote.hpp"
+
+namespace cli {
+
+namespace {
+
+// Trailing white space as Unicode counts it (the ASCII controls 9..13, the
+// space, and the few non-ASCII spaces), so a description that ends in any of
+// them still gets exactly one blank line before "Usage:".
+size_t trailingSpace(std::string_view s) {
+    static constexpr std::string_view kMultiByte[] = {
+        "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+        "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
+        "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
+    size_t end = s.size();
+    for (;;) {
+        if (end > 0 && (s[end - 1] == ' ' || (s[end - 1] >= '\t' && s[end - 1] <= '\r'))) {
+            --end;
+            continue;
+        }
+        bool found = false;
+        for (std::string_view w : kMultiByte) {
+            if (end >= w.size() && s.substr(end - w.size(), w.size()) == w) {
+                end -= w.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found) return s.size() - end;
+    }
+}
+
+std::string trimRight(std::string s) {
+    s.resize(s.size() - trailingSpace(s));
+    return s;
+}
+
+std::string pad(const std::string& s, size_t width) {
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+bool anyVisible(const std::vector<Flag*>& flags) {
+    return std::any_of(flags.begin(), flags.end(), [](const Flag* f) { return !f->hidden; });
+}
+
+bool hasAvailableChild(const Command& c) {
+    return std::any_of(c.children().begin(), c.children().end(),
+                       [](const auto& child) { return child->available(); });
+}
+
+// A child that only holds more help: not runnable, not hidden, and with
+// children that are all such topics themselves.
+bool isHelpTopic(const Command& c) {
+    if (c.runnable() || c.hidden) return false;
+    return std::all_of(c.children().begin(), c.children().end(),
+                       [](const auto& child) { return isHelpTopic(*child); });
+}
+
+std::string useLine(Command& c) {
+    std::string line = c.parent() ? c.parent()->path() + " " + c.use : c.use;
+    if (!c.disableFlagsInUseLine && anyVisible(effectiveFlags(c)) &&
+        line.find("[flags]") == std::string::npos)
+        line += " [flags]";
+    return line;
+}
+
+// The text between the first pair of back quotes names the flag's value; the
+// quotes themselves are dropped from the usage text.
+std::pair<std::string, std::string> valueNameAndUsage(const Flag& f) {
+    size_t open = f.usage.find('`');
+    size_t close = open == std::string::npos ? open : f.usage.find('`', open + 1);
+    if (close == std::string::npos) return {"", f.usage};
+    std::string name = f.usage.substr(open + 1, close - open - 1);
+    return {name, f.usage.substr(0, open) + name + f.usage.substr(close + 1)};
+}
+
+std::string replaceAll(const std::string& s, char from, const std::string& to) {
+    std::string out;
+    for (char ch : s) {
+        if (ch == from)
+            out += to;
+        else
+            out += ch;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string formatFlagLines(std::vector<Flag*> flags) {
+    std::stable_sort(flags.begin(), flags.end(),
+                     [](const Flag* a, const Flag* b) { return a->name < b->name; });
+    std::vector<std::pair<std::string, std::string>> lines;  // flag column, usage part
+    size_t widest = 0;
+    for (const Flag* f : flags) {
+        if (f->hidden) continue;
+        auto [valueName, usage] = valueNameAndUsage(*f);
+        std::string column = f->shorthand ? std::string("  -") + f->shorthand + ", --" + f->name
+                                          : "      --" + f->name;
+        if (!valueName.empty()) column += " " + valueName;
+        // A boolean flag's implied value is "true", which goes unmentioned.
+        if (f->defaultValue) usage += " (default true)";
+        widest = std::max(widest, column.size());
+        lines.emplace_back(std::move(column), std::move(usage));
+    }
+    std::string out;
+    for (const auto& [column, usage] : lines) {
+        out += column;
+        out += std::string(widest - column.size() + 3, ' ');
+        out += replaceAll(usage, '\n', "\n" + std::string(widest + 3, ' '));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string usageText(Command& c) {
+    std::string s = "Usage:";
+    const bool listed = hasAvailableChild(c);
+    if (c.runnable()) s += "\n  " + useLine(c);
+    if (listed) s += "\n  " + c.path() + " [command]";
+    if (!c.aliases.empty()) {
+        s += "\n\nAliases:\n  " + c.name();
+        for (const auto& a : c.aliases) s += ", " + a;
+    }
+    if (!c.example.empty()) s += "\n\nExamples:\n" + c.example;
+
+    // Widths count every child, hidden ones included.
+    size_t nameWidth = 11, pathWidth = 11;
+    for (const auto& child : c.children()) {
+        nameWidth = std::max(nameWidth, child->name().size());
+        pathWidth = std::max(pathWidth, child->path().size());
+    }
+    std::vector<Command*> children = c.sortedChildren();
+    if (listed) {
+        s += "\n\nAvailable Commands:";
+        for (Command* child : children)
+            if (child->available() || child->name() == "help")
+                s += "\n  " + pad(child->name(), nameWidth) + " " + child->shortDesc;
+    }
+    if (std::vector<Flag*> local = localFlags(c); anyVisible(local))
+        s += "\n\nFlags:\n" + trimRight(formatFlagLines(local));
+    if (std::vector<Flag*> inherited = inheritedFlags(c); anyVisible(inherited))
+        s += "\n\nGlobal Flags:\n" + trimRight(formatFlagLines(inherited));
+    if (std::any_of(children.begin(), children.end(),
+                    [](Command* ch) { return isHelpTopic(*ch); })) {
+        s += "\n\nAdditional help topics:";
+        for (Command* child : children)
+            if (isHelpTopic(*child))
+                s += "\n  " + pad(child->path(), pathWidth) + " " + child->shortDesc;
+    }
+    if (listed)
+        s += "\n\nUse \"" + c.path() + " [command] --help\" for more information about a command.";
+    s += "\n";
+    return s;
+}
+
+std::string helpText(Command& c) {
+    std::string description = trimRight(c.longDesc.empty() ? c.shortDesc : c.longDesc);
+    std::string s;
+    if (!description.empty()) s = description + "\n\n";
+    if (c.runnable() || !c.children().empty()) s += usageText(c);
+    return s;
+}
+
+std::ostream& helpStream(const Command& c, Io& io) {
+    for (const Command* p = &c; p; p = p->parent())
+        if (p->out) return *p->out;
+    return io.out;
+}
+
+std::ostream& usageStream(const Command& c, Io& io) {
+    for (const Command* p = &c; p; p = p->parent())
+        if (p->out) return *p->out;
+    return io.err;
+}
+
+std::ostream& errorStream(const Command& c, Io& io) {
+    for (const Command* p = &c; p; p = p->parent())
+        if (p->err) return *p->err;
+    return io.err;
+}
+
+void showHelp(Command& c, Io& io) {
+    helpStream(c, io) << helpText(c);
+}
+
+void showUsage(Command& c, Io& io) {
+    usageStream(c, io) << usageText(c);
+}
+
+void ensureHelp(Command& c) {
+    if (findFlag(c, "help")) return;
+    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h',
+                        "help for " + (c.name().empty() ? std::string("this command") : c.name()));
+    f.autoHelp = true;
+}
+
+namespace {
+
+std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
+    auto help = std::make_unique<Command>();
+    help->use = "help [command]";
+    help->shortDesc = "Help about any command";
+    help->longDesc = "Help provides help for any command in the application.\nSimply type " +
+                     rootName + " help [path to command] for full details.";
+    help->action = [](Command& self, const Args& args, Io& io) -> std::optional<Error> {
+        Command& root = self.root();
+        Resolution found = lookup(root, args);
+        if (found.error) {
+            usageStream(self, io) << "Unknown help topic " << quoteList(args) << "\n";
+            showUsage(root, io);
+        } else {
+            ensureHelp(*found.command);
+            showHelp(*found.command, io);
+        }
+        return std::nullopt;
+    };
+    help->argsCompleter = [](Command& self, const Args& args, const std::string& toComplete) {
+        Completions answer;
+        answer.directive = kNoFileFallback;
+        Resolution found = lookup(self.root(), args);
+        if (found.error) return answer;
+        for (Command* child : found.command->sortedChildren()) {
+            if (!child->available() && !child->isHelpOf(*found.command)) continue;
+            if (child->name().starts_with(toComplete))
+                answer.candidates.push_back(child->name() + "\t" + child->shortDesc);
+        }
+        return answer;
+    };
+    return help;
+}
+
+}  // namespace
+
+void addHelpCommand(Command& root) {
+    if (root.children().empty()) return;
+    std::unique_ptr<Command> help;
+    if (root.helpCommand) help = root.removeChild(*root.helpCommand);
+    if (!help) help = newHelpCommand(root.name());
+    root.helpCommand = &root.addChild(std::move(help));
+}
+
+}  // namespace cli
