@@ -1,0 +1,208 @@
+#include "cli/quote.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/unicode_tables.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+    std::string in;
+    std::string want;
+};
+
+const Case kQuoteCases[] = {
+    // ASCII: quotes, backslashes and the named escapes.
+    {"", R"("")"},
+    {"install", R"("install")"},
+    {" ~", R"(" ~")"},
+    {R"(a"b\c)", R"("a\"b\\c")"},
+    {"it's", R"("it's")"},
+    {"\a\b\t\n\v\f\r", R"("\a\b\t\n\v\f\r")"},
+    // The other control bytes, at the edges of their ranges, and DEL.
+    {"\0"s, R"("\x00")"},
+    {"\x06", R"("\x06")"},
+    {"\x0e", R"("\x0e")"},
+    {"\x1b[0m", R"("\x1b[0m")"},
+    {"\x1f", R"("\x1f")"},
+    {"\x7f", R"("\x7f")"},
+    // Printable multi-byte text is kept, from the smallest of each length.
+    {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+    {"\xe6\x97\xa5\xe6\x9c\xac", "\"\xe6\x97\xa5\xe6\x9c\xac\""},
+    {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+    {"\xe0\xa0\x80", "\"\xe0\xa0\x80\""},
+    {"\xf0\x90\x80\x80", "\"\xf0\x90\x80\x80\""},
+    {"\xcc\x80", "\"\xcc\x80\""},  // U+0300, a combining mark
+    // Non-printable code points: C1 controls, spaces other than U+0020,
+    // format characters, separators, private use, unassigned.
+    {"\xc2\x80", R"("\u0080")"},
+    {"\xc2\x9f", R"("\u009f")"},
+    {"\xc2\xa0", R"("\u00a0")"},
+    {"\xc2\xad", R"("\u00ad")"},
+    {"\xe2\x80\x8b", R"("\u200b")"},
+    {"\xe2\x80\xa8", R"("\u2028")"},
+    {"\xe3\x80\x80", R"("\u3000")"},
+    {"\xef\xbb\xbf"
+     "x",
+     R"("\ufeffx")"},
+    {"\xee\x80\x80", R"("\ue000")"},
+    {"\xcd\xb8", R"("\u0378")"},
+    {"\xed\x9f\xbf", R"("\ud7ff")"},
+    {"\xef\xbf\xbf", R"("\uffff")"},
+    {"\xf3\xa0\x80\x81", R"("\U000e0001")"},
+    {"\xf3\xb0\x80\x80", R"("\U000f0000")"},
+    {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},
+    // Invalid UTF-8: each bad byte is escaped and decoding resumes after it.
+    {"a\x80"
+     "b",
+     R"("a\x80b")"},
+    {"\xbf\xbf", R"("\xbf\xbf")"},
+    {"\xe6\x97", R"("\xe6\x97")"},
+    {"\xe6\x97x", R"("\xe6\x97x")"},
+    {"\xe6\xc3\xa9", "\"\\xe6\xc3\xa9\""},
+    {"\xf0\x9f\x98", R"("\xf0\x9f\x98")"},
+    {"\xc0\xaf", R"("\xc0\xaf")"},
+    {"\xc1\xbf", R"("\xc1\xbf")"},
+    {"\xe0\x9f\xbf", R"("\xe0\x9f\xbf")"},
+    {"\xf0\x8f\xbf\xbf", R"("\xf0\x8f\xbf\xbf")"},
+    {"\xed\xa0\x80", R"("\xed\xa0\x80")"},
+    {"\xed\xbf\xbf", R"("\xed\xbf\xbf")"},
+    {"\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},
+    {"\xf5\x80\x80\x80", R"("\xf5\x80\x80\x80")"},
+    {"\xfe\xff", R"("\xfe\xff")"},
+};
+
+TEST(Quote, EscapesWhatIsNotPrintable) {
+    for (const Case& c : kQuoteCases) EXPECT_EQ(cli::quote(c.in), c.want);
+}
+
+// A sequence cut short by the end of the view must not be completed from
+// the bytes that follow it in memory.
+TEST(Quote, DecodesNoFurtherThanTheView) {
+    const std::string_view whole = "\xc3\xa9\xe6\x97\xa5";
+    EXPECT_EQ(cli::quote(whole.substr(0, 1)), R"("\xc3")");
+    EXPECT_EQ(cli::quote(whole.substr(0, 4)), "\"\xc3\xa9\\xe6\\x97\"");
+    EXPECT_EQ(cli::toLower(whole.substr(0, 4)), "\xc3\xa9\xe6\x97");
+}
+
+TEST(QuoteByte, IsACharacterLiteral) {
+    const struct {
+        unsigned char in;
+        std::string want;
+    } cases[] = {
+        {'t', "'t'"},        {'=', "'='"},        {' ', "' '"},        {'\'', R"('\'')"},
+        {'"', R"('"')"},     {'\\', R"('\\')"},   {'\n', R"('\n')"},   {'\a', R"('\a')"},
+        {'\r', R"('\r')"},   {0x00, R"('\x00')"}, {0x1f, R"('\x1f')"}, {0x7f, R"('\x7f')"},
+        {0x80, R"('\x80')"}, {0xc3, R"('\xc3')"}, {0xff, R"('\xff')"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::quoteByte(c.in), c.want) << int{c.in};
+}
+
+TEST(QuoteList, BackQuotesWhatItCan) {
+    const struct {
+        std::vector<std::string> in;
+        std::string want;
+    } cases[] = {
+        {{}, "[]"},
+        {{"nope"}, "[`nope`]"},
+        {{"nope", "more"}, "[`nope` `more`]"},
+        {{""}, "[``]"},
+        {{"a b", R"(a"b\c)"}, R"([`a b` `a"b\c`])"},
+        {{"a\tb"}, "[`a\tb`]"},
+        {{"caf\xc3\xa9"}, "[`caf\xc3\xa9`]"},
+        // Non-printable is not enough to give up the back quotes.
+        {{"\xc2\xa0", "\xc2\x85", "\xe2\x80\x8b"}, "[`\xc2\xa0` `\xc2\x85` `\xe2\x80\x8b`]"},
+        // These are.
+        {{"a`b"}, R"(["a`b"])"},
+        {{"ok", "a`b"}, R"([`ok` "a`b"])"},
+        {{"a\nb"}, R"(["a\nb"])"},
+        {{"\0"s}, R"(["\x00"])"},
+        {{"\x1f"}, R"(["\x1f"])"},
+        {{"\x7f"}, R"(["\x7f"])"},
+        {{"\xef\xbb\xbfx"}, R"(["\ufeffx"])"},
+        {{"a\xff"}, R"(["a\xff"])"},
+        {{"\xed\xa0\x80"}, R"(["\xed\xa0\x80"])"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::quoteList(c.in), c.want);
+}
+
+TEST(ToLower, MapsEachCodePointBySimpleMapping) {
+    const Case cases[] = {
+        {"", ""},
+        {"Install", "install"},
+        {"AZaz09-_", "azaz09-_"},
+        {"@[`{", "@[`{"},  // the neighbours of A-Z and a-z
+        {"\xc3\x84pfel", "\xc3\xa4pfel"},
+        {"\xc3\xa4", "\xc3\xa4"},
+        {"\xc3\x9f", "\xc3\x9f"},      // ß has no upper-case form to undo
+        {"\xe1\xba\x9e", "\xc3\x9f"},  // U+1E9E capital sharp s
+        {"\xce\xa3", "\xcf\x83"},      // Σ -> σ
+        {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x83"},  // no final-sigma context
+        {"\xc4\xb0", "i"},  // İ: the simple mapping, without U+0307
+        {"\xc4\x80\xc4\x81\xc4\x82", "\xc4\x81\xc4\x81\xc4\x83"},  // alternating pairs
+        {"\xc7\x85", "\xc7\x86"},                                  // title-case Dž
+        {"\xe2\x84\xaa", "k"},                                     // Kelvin sign: shorter
+        {"\xc8\xba", "\xe2\xb1\xa5"},                              // U+023A -> U+2C65: longer
+        {"\xe2\x85\xab", "\xe2\x85\xbb"},                          // Roman numeral twelve
+        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},                  // Deseret, outside the BMP
+        // Invalid bytes pass through; the text around them is still mapped.
+        {"A\xffZ", "a\xffz"},
+        {"\xc3Z", "\xc3z"},
+        {"\xc3\x84\x84", "\xc3\xa4\x84"},
+        {"\xed\xa0\x80", "\xed\xa0\x80"},
+        {"\xc0\x81", "\xc0\x81"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cli::toLower(c.in), c.want) << cli::quote(c.in);
+}
+
+TEST(IsPrint, FollowsTheGeneralCategory) {
+    const struct {
+        char32_t c;
+        bool want;
+    } cases[] = {
+        {0x20, true},      {0x7e, true},        {0x1f, false},    {0x7f, false},
+        {0x80, false},     {0x9f, false},       {0xa0, false},    {0xa1, true},
+        {0xad, false},     {0x300, true},       {0x378, false},   {0x1680, false},
+        {0x200b, false},   {0x2028, false},     {0x2029, false},  {0x216b, true},
+        {0x3000, false},   {0x4e00, true},      {0xd7fb, true},   {0xd7ff, false},
+        {0xd800, false},   {0xdfff, false},     {0xe000, false},  {0xf8ff, false},
+        {0xfeff, false},   {0xfffd, true},      {0xffff, false},  {0x10000, true},
+        {0x1f600, true},   {0xe0001, false},    {0xf0000, false}, {0x10ffff, false},
+        {0x110000, false}, {0xffffffff, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::isPrint(c.c), c.want) << std::hex << std::uint32_t{c.c};
+}
+
+// The lookups binary-search the generated tables, which silently gives wrong
+// answers if a regenerated table is out of order or overlaps itself.
+TEST(UnicodeTables, AreSortedAndDisjoint) {
+    using namespace cli::unicode;
+    ASSERT_GT(kPrintRangeCount, 0u);
+    for (std::size_t i = 0; i < kPrintRangeCount; ++i) {
+        const PrintRange& r = kPrintRanges[i];
+        EXPECT_LE(r.lo, r.hi) << i;
+        if (i > 0) {
+            EXPECT_GT(r.lo, kPrintRanges[i - 1].hi + 1) << i;  // adjacent ones would be one
+        }
+    }
+    ASSERT_GT(kLowerRunCount, 0u);
+    for (std::size_t i = 0; i < kLowerRunCount; ++i) {
+        const LowerRun& r = kLowerRuns[i];
+        EXPECT_LE(r.lo, r.hi) << i;
+        EXPECT_TRUE(r.stride == 1 || r.stride == 2) << i;
+        EXPECT_EQ((r.hi - r.lo) % r.stride, 0u) << i;
+        if (i > 0) {
+            EXPECT_GT(r.lo, kLowerRuns[i - 1].hi) << i;
+        }
+    }
+}
+
+}  // namespace
