@@ -1,0 +1,354 @@
+#!/bin/bash
+# End-to-end test of `velk install` and `velk uninstall` with the real git, makepkg, pacman and
+# sudo, against a local package repository.
+#
+#   run.sh VELK
+#
+# As root, the script re-runs itself in private mount, pid, IPC and network namespaces. There a
+# tmpfs holds the workspace and overlays put /etc, /usr, /var and /run on top of it, so pacman's
+# database, the installed files, the test user and its sudoers rule all vanish with the
+# namespace. The local AUR is a set of bare repositories built from pkgbuilds/, reached through
+# git's URL rewriting, so velk still clones https://aur.archlinux.org/NAME.
+#
+# Exits 0 when every check passes, 1 when one fails, 77 (skipped) when it cannot run here.
+
+set -u
+
+readonly SKIP=77
+readonly AUR=https://aur.archlinux.org
+readonly USER_NAME=velk-e2e
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+readonly HERE
+
+skip() {
+    echo "SKIP: $*"
+    exit "$SKIP"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Results: one line per check in a file that outlives the namespace.
+
+results=
+
+check() { # check DESCRIPTION COMMAND [ARG...]
+    if "${@:2}"; then
+        echo "ok - $1"
+        echo ok >>"$results"
+    else
+        echo "FAIL - $1"
+        echo FAIL >>"$results"
+        failed_here=1
+    fi
+}
+
+line_is() { [[ "$(sed -n "$1p" "$3")" == "$2" ]]; }
+last_line_is() { [[ "$(tail -n 1 "$2")" == "$1" ]]; }
+contains() { grep -qF -- "$1" "$2"; }
+lacks() { ! grep -qF -- "$1" "$2"; }
+absent() { [[ ! -e $1 && ! -L $1 ]]; }
+installed() { pacman -Q "$1" >/dev/null 2>&1; }
+not_installed() { ! installed "$1"; }
+equals() { [[ $1 == "$2" ]]; }
+
+# ---------------------------------------------------------------------------------------------
+# Outside: preconditions, the machine's state before and after, the namespaces.
+
+# What the test must leave exactly as it found it.
+machine_state() {
+    local f
+    for f in /etc/passwd /etc/group /etc/shadow /etc/gshadow /etc/sudoers /etc/pacman.conf; do
+        if [[ -e $f ]]; then sha256sum "$f"; else echo "absent $f"; fi
+    done
+    for f in /etc/sudoers.d /var/lib/pacman /var/cache/pacman /var/log/pacman.log \
+        /usr/share/velk-e2e "/home/$USER_NAME"; do
+        if [[ -e $f ]]; then
+            find "$f" -printf '%M %u %g %s %T@ %p\n' | sort
+            find "$f" -type f -exec sha256sum {} + | sort
+        else
+            echo "absent $f"
+        fi
+    done
+    grep -F velk-e2e /proc/self/mounts
+    return 0
+}
+
+outside() {
+    local velk=$1
+    [[ -n $velk && -x $velk && ! -d $velk ]] || {
+        echo "usage: run.sh VELK (an executable velk; got '$velk')" >&2
+        exit 2
+    }
+    ((EUID == 0)) || skip "needs root (namespaces, overlays, a test user)"
+    local tool
+    for tool in unshare setpriv mount git makepkg pacman fakeroot bsdtar sudo useradd; do
+        command -v "$tool" >/dev/null || skip "$tool not found (CI installs it)"
+    done
+    unshare --mount --propagation private --pid --fork --kill-child --mount-proc --ipc --net \
+        true 2>/dev/null || skip "cannot create mount, pid, IPC and network namespaces here"
+
+    local before after ws status
+    before=$(machine_state)
+    ws=$(mktemp -d /tmp/velk-e2e.XXXXXX) || exit 1
+    results=$(mktemp /tmp/velk-e2e-results.XXXXXX) || exit 1
+    unshare --mount --propagation private --pid --fork --kill-child --mount-proc --ipc --net \
+        bash "$HERE/run.sh" --inside "$(realpath "$velk")" "$ws" "$results" </dev/null
+    status=$?
+    rmdir "$ws"
+    after=$(machine_state)
+
+    if ((status == SKIP)); then
+        rm -f "$results"
+        exit "$SKIP"
+    fi
+    echo "# outside the namespaces"
+    failed_here=0
+    check "the machine's pacman state, users, sudoers and mounts are unchanged" \
+        equals "$before" "$after"
+    if ((failed_here)); then
+        diff <(echo "$before") <(echo "$after")
+    fi
+    ((status == 0 || status == 1)) || check "the inner run ended normally (status $status)" false
+
+    local passed failed
+    passed=$(grep -c '^ok$' "$results")
+    failed=$(grep -c '^FAIL$' "$results")
+    rm -f "$results"
+    echo "$passed passed, $failed failed"
+    ((failed == 0))
+}
+
+# ---------------------------------------------------------------------------------------------
+# Inside the namespaces: the sandbox.
+
+ws='' home='' rootwd=''
+
+setup() {
+    local velk=$1 d name upper work
+    rootwd=$ws/root
+    home=$ws/home/$USER_NAME
+    mount -n -t tmpfs -o mode=0755 velk-e2e "$ws" || skip "cannot mount a tmpfs"
+    for d in etc usr var run; do
+        upper=$ws/overlay/upper/$d work=$ws/overlay/work/$d
+        mkdir -p "$upper" "$work"
+        mount -n -t overlay -o "lowerdir=/$d,upperdir=$upper,workdir=$work" velk-e2e "/$d" ||
+            skip "cannot mount an overlay over /$d"
+    done
+
+    mkdir -p "$ws/bin" "$ws/tmp" "$ws/aur" "$ws/home" "$ws/root" "$ws/root-home"
+    chmod 1777 "$ws/tmp"
+    # Copied so that the test user can run it wherever the build tree lies.
+    cp "$velk" "$ws/bin/velk" && chmod 0755 "$ws/bin/velk" || return 1
+
+    printf '[options]\nArchitecture = auto\nLocalFileSigLevel = Optional\n' >/etc/pacman.conf
+    pacman -Dk >/dev/null || return 1
+
+    # makepkg refuses to run as root; its sudo may run pacman only.
+    useradd --create-home --home-dir "$home" --user-group --shell /bin/bash "$USER_NAME" || return 1
+    printf '%s ALL=(root) NOPASSWD: /usr/bin/pacman\n' "$USER_NAME" >/etc/sudoers.d/velk-e2e
+    chown root:root /etc/sudoers.d/velk-e2e
+    chmod 0440 /etc/sudoers.d/velk-e2e
+    visudo -cqf /etc/sudoers.d/velk-e2e || return 1
+
+    # The local AUR: one bare repository per fixture, owned by the test user (git refuses to
+    # clone from a repository of another owner).
+    chown "$USER_NAME:" "$ws/aur"
+    local src
+    for d in "$HERE"/pkgbuilds/*/; do
+        name=$(basename "$d") src=$ws/tmp/$name
+        mkdir "$src" && cp "$d/PKGBUILD" "$src/" && chown -R "$USER_NAME:" "$src" &&
+            as_user git -C "$src" init -q -b master &&
+            as_user git -C "$src" add PKGBUILD &&
+            as_user git -C "$src" -c user.name=velk-e2e -c user.email=velk-e2e@localhost \
+                commit -qm "$name" &&
+            as_user git clone -q --bare "$src" "$ws/aur/$name" &&
+            rm -rf "$src" || return 1
+    done
+    # Those repositories are the test user's: root's git refuses them as of dubious ownership
+    # unless its global configuration says otherwise (the command line's does not reach the
+    # serving side of a local clone).
+    git config --file "$ws/root-home/.gitconfig" safe.directory '*' || return 1
+}
+
+# The clean environment every tool sees, with the AUR rewritten to the local one.
+clean_env() { # clean_env HOME USER: sets the array env_vars
+    env_vars=(HOME="$1" USER="$2" LOGNAME="$2" LC_ALL=C TMPDIR="$ws/tmp"
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+        GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_COUNT=1
+        GIT_CONFIG_KEY_0="url.file://$ws/aur/.insteadOf" GIT_CONFIG_VALUE_0="$AUR/")
+}
+
+# as_user COMMAND [ARG...]: runs COMMAND as the test user in the clean environment.
+as_user() {
+    local env_vars
+    clean_env "$home" "$USER_NAME"
+    setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups -- env -i "${env_vars[@]}" "$@"
+}
+
+as_root() {
+    local env_vars
+    clean_env "$ws/root-home" root
+    env -i "${env_vars[@]}" "$@"
+}
+
+out='' err='' status=''
+
+# run_velk WORKDIR WHO ARG... : runs velk in WORKDIR as the test user (WHO=user) or as root (root),
+# standard input from the caller; leaves its streams in $out and $err, its status in $status.
+run_velk() {
+    local dir=$1 who=$2
+    shift 2
+    out=$ws/out err=$ws/err
+    (cd "$dir" && "as_$who" "$ws/bin/velk" "$@") >"$out" 2>"$err"
+    status=$?
+}
+
+scenario() {
+    failed_here=0
+    echo "# $*"
+}
+
+# After a scenario's checks: show what velk printed when one of them failed.
+show_on_failure() {
+    ((failed_here)) || return 0
+    echo "  velk exited $status; standard output:"
+    sed 's/^/  | /' "$out"
+    echo "  standard error:"
+    sed 's/^/  | /' "$err"
+}
+
+# The two lines of every install that gets as far as makepkg, in front of makepkg's output.
+check_opening() { # check_opening PKG
+    check "first line: cloning: $AUR/$1" line_is 1 "cloning: $AUR/$1" "$out"
+    check "second line: building/installing: $1" line_is 2 "building/installing: $1" "$out"
+}
+
+# What an install whose build did not succeed leaves behind: nothing.
+check_build_failed() { # check_build_failed PKG CLONE
+    check "no success line" lacks "install successful" "$out"
+    check "nothing installed" not_installed "$1"
+    check "the clone is gone" absent "$2"
+}
+
+inside() {
+    local velk=$1
+    ws=$2 results=$3
+    setup "$velk" || {
+        echo "FAIL - setting up the sandbox" && echo FAIL >>"$results"
+        exit 1
+    }
+    local pkg clone
+
+    pkg=velk-e2e-hello clone=$home/$pkg
+    scenario "install $pkg"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check_opening "$pkg"
+    check "makepkg's messages follow" contains "Finished making: $pkg" "$out"
+    check "last line: install successful" last_line_is "install successful" "$out"
+    check "git's output is not shown after a clone that worked" lacks "Cloning into" "$err"
+    check "no removal warning" lacks "warning: failed to remove" "$err"
+    check "pacman -Q lists $pkg" installed "$pkg"
+    check "the package's file is on the system" contains "hello from velk-e2e" \
+        /usr/share/velk-e2e/hello
+    check "the clone is gone" absent "$clone"
+    show_on_failure
+
+    scenario "uninstall $pkg, declined: pacman reads end of input as no"
+    run_velk "$home" user uninstall "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "first line: uninstalling: $pkg" line_is 1 "uninstalling: $pkg" "$out"
+    check "no success line" lacks "uninstall successful" "$out"
+    check "$pkg is still installed" installed "$pkg"
+    show_on_failure
+
+    scenario "uninstall $pkg, answered yes"
+    run_velk "$home" user uninstall "$pkg" <<<y
+    check "exit status 0" equals "$status" 0
+    check "first line: uninstalling: $pkg" line_is 1 "uninstalling: $pkg" "$out"
+    check "pacman asked" contains "[Y/n]" "$err"
+    check "last line: uninstall successful" last_line_is "uninstall successful" "$out"
+    check "pacman -Q no longer lists $pkg" not_installed "$pkg"
+    check "the package's file is gone" absent /usr/share/velk-e2e/hello
+    show_on_failure
+
+    scenario "install $pkg over a directory of that name (the clone fails)"
+    as_user mkdir "$clone" && as_user touch "$clone/keep"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "the only line on standard output: cloning: $AUR/$pkg" equals "$(cat "$out")" \
+        "cloning: $AUR/$pkg"
+    check "first line of standard error: git clone failed: exit status 128" \
+        line_is 1 "git clone failed: exit status 128" "$err"
+    check "git's own message follows" contains "already exists and is not an empty directory" "$err"
+    check "the directory is neither built in nor removed" equals "$(ls -A "$clone")" keep
+    rm -rf "$clone"
+    show_on_failure
+
+    pkg=velk-e2e-broken clone=$home/$pkg
+    scenario "install $pkg (build() fails)"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check_opening "$pkg"
+    check "makepkg reports the failed build()" contains "A failure occurred in build()" "$err"
+    check_build_failed "$pkg" "$clone"
+    show_on_failure
+
+    pkg=velk-e2e-sleeper clone=$home/$pkg
+    scenario "install $pkg, Ctrl-C during build()"
+    interrupt_build "$pkg" "$clone"
+    check "velk ends by SIGINT (status 130)" equals "$status" 130
+    check_opening "$pkg"
+    check "makepkg: Aborted by user!" contains "Aborted by user!" "$err"
+    check "no removal warning" lacks "warning: failed to remove" "$err"
+    check_build_failed "$pkg" "$clone" # the clone with its unreadable pkg/
+    show_on_failure
+
+    pkg=velk-e2e-hello clone=$rootwd/$pkg
+    scenario "install $pkg as root"
+    run_velk "$rootwd" root install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check_opening "$pkg"
+    check "makepkg's own refusal" contains "Running makepkg as root is not allowed" "$err"
+    check_build_failed "$pkg" "$clone"
+    show_on_failure
+
+    ! grep -q '^FAIL$' "$results"
+}
+
+# Runs `velk install PKG` as the test user in a process group of its own, as a shell with job
+# control would, and sends SIGINT to the group while build() runs, as Ctrl-C does.
+interrupt_build() {
+    local pkg=$1 clone=$2 pid watchdog i
+    out=$ws/out err=$ws/err
+    # A background job of a shell without job control starts with SIGINT ignored: restore it.
+    # setsid, env, setpriv and env again each exec the next, so $! is velk's pid and group.
+    local env_vars
+    clean_env "$home" "$USER_NAME"
+    (cd "$home" && exec setsid env --default-signal=INT,QUIT setpriv --reuid="$USER_NAME" \
+        --regid="$USER_NAME" --init-groups -- env -i "${env_vars[@]}" "$ws/bin/velk" \
+        install "$pkg") </dev/null >"$out" 2>"$err" &
+    pid=$!
+    for ((i = 0; i < 300; i++)); do
+        [[ -e $clone/building ]] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    check "build() started" test -e "$clone/building"
+    check "makepkg left pkg/ unreadable (mode 111)" equals "$(stat -c %a "$clone/pkg" 2>&1)" 111
+    kill -INT -- "-$pid" 2>/dev/null
+    (sleep 20 && kill -KILL -- "-$pid") 2>/dev/null &
+    watchdog=$!
+    wait "$pid"
+    status=$?
+    kill "$watchdog" 2>/dev/null
+    wait "$watchdog" 2>/dev/null
+}
+
+case ${1-} in
+--inside)
+    inside "$2" "$3" "$4"
+    ;;
+*)
+    outside "${1-}"
+    ;;
+esac
