@@ -8,6 +8,10 @@
 // - Each call waits for the child to end (retrying on EINTR) and reports how
 //   it ended as an Outcome.
 // - Children stay in velk's process group (the terminal's foreground group).
+// - Before a child starts, every stdio stream is flushed; callers flush their
+//   own std::ostreams, so that velk's lines and the child's appear in order.
+// - An inherited "ignore SIGCHLD" is lifted while a child runs, as it would
+//   make the child's exit status impossible to collect.
 #pragma once
 
 #include <optional>
@@ -28,6 +32,11 @@ struct Outcome {
     int code = 0;
     bool coreDumped = false;  ///< only meaningful for Signaled
     std::string program;      ///< the name as asked for, for the not-found text
+    /// For StartFailed: the step that failed and what it worked on, e.g.
+    /// "fork/exec" and the resolved program path, or "chdir" and the working
+    /// directory. `code` is the errno value.
+    std::string failedOp;
+    std::string failedPath;
 
     /// True when the child started and exited with status 0.
     bool ok() const { return kind == Kind::Exited && code == 0; }
@@ -37,7 +46,8 @@ struct Outcome {
     ///   exit status 2
     ///   signal: interrupt
     ///   signal: segmentation fault (core dumped)
-    /// For StartFailed: "fork/exec <path>: <reason>". Empty when ok().
+    /// For StartFailed: "<failedOp> <failedPath>: <reason>", e.g.
+    /// "fork/exec /usr/bin/git: permission denied". Empty when ok().
     std::string text() const;
 };
 
@@ -80,12 +90,14 @@ std::string errnoText(int err);
 /// the signal was already ignored when the guard was made: nohup keeps
 /// working) and the signal mask from before the guard.
 ///
-/// Use exactly one guard per action, around the child runs and the clean-up
-/// after them. Report each child's outcome with note(); when the action is
-/// done, finish() restores the dispositions and, if a child was ended by
-/// SIGINT or SIGQUIT, ends velk by that same signal so that the shell sees
-/// the interruption. finish() returns only when no such signal was noted.
-/// The destructor restores dispositions without re-raising.
+/// Use one guard per action, around the child runs and the clean-up after
+/// them (a guard made while another is active leaves everything to the outer
+/// one). Report each child's outcome with note(); when the action is done,
+/// finish() restores the dispositions and, if a child was ended by SIGINT or
+/// SIGQUIT, flushes stdio and ends velk by that same signal (without a core
+/// file) so that the shell sees the interruption. finish() returns only when
+/// no such signal was noted. The destructor restores dispositions without
+/// re-raising.
 class InterruptGuard {
 public:
     InterruptGuard();

@@ -1,0 +1,42 @@
+// velk uninstall NAME: remove an installed package with sudo pacman -R.
+#include <string>
+
+#include "cmd/commands.hpp"
+#include "sys/process.hpp"
+
+namespace cmd {
+
+void uninstallPackage(const cli::Args& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << "error: package name required\n";
+        return;
+    }
+    // Handed to pacman unchanged; later names are ignored.
+    const std::string& name = args[0];
+    out << "uninstalling: " << name << '\n';
+
+    sys::InterruptGuard guard;
+    out.flush();
+    err.flush();
+    const sys::Outcome removal = sys::runInteractive("sudo", {"pacman", "-R", name});
+    guard.note(removal);
+    // sudo and pacman have shown their own messages on failure.
+    if (removal.ok()) out << "uninstall successful\n";
+    out.flush();
+    err.flush();
+    guard.finish();
+}
+
+std::unique_ptr<cli::Command> uninstallCmd() {
+    auto c = std::make_unique<cli::Command>();
+    c->use = "uninstall";
+    c->shortDesc = "uninstalls a package";
+    c->longDesc = "Uninstalls a package.";
+    c->action = [](cli::Command&, const cli::Args& args, cli::Io& io) -> std::optional<cli::Error> {
+        uninstallPackage(args, io.out, io.err);
+        return std::nullopt;
+    };
+    return c;
+}
+
+}  // namespace cmd

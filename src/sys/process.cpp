@@ -1,0 +1,588 @@
+#include "sys/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+extern char** environ;
+
+namespace sys {
+
+namespace {
+
+// The state of the one active InterruptGuard. Children started while it is
+// active get `childDefault` reset to SIG_DFL and `childMask` as their mask.
+struct GuardState {
+    struct sigaction oldInt {};
+    struct sigaction oldQuit {};
+    sigset_t childDefault{};
+    sigset_t childMask{};
+    int noted = 0;  // SIGINT or SIGQUIT that ended a child, or 0
+};
+
+GuardState* activeGuard = nullptr;
+
+// Go-style double quoting, enough for program names in the not-found text.
+std::string quoteName(const std::string& s) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            q += '\\';
+            q += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            q += "\\x";
+            q += hex[c >> 4];
+            q += hex[c & 0xf];
+        } else {
+            q += static_cast<char>(c);
+        }
+    }
+    return q + "\"";
+}
+
+std::string currentDir() {
+    std::string buf(256, '\0');
+    while (getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+Outcome notFound(const std::string& program) {
+    Outcome o;
+    o.kind = Outcome::Kind::NotFound;
+    o.program = program;
+    return o;
+}
+
+Outcome startFailed(const std::string& program, const char* op, std::string path, int err) {
+    Outcome o;
+    o.kind = Outcome::Kind::StartFailed;
+    o.code = err;
+    o.program = program;
+    o.failedOp = op;
+    o.failedPath = std::move(path);
+    return o;
+}
+
+Outcome fromWaitStatus(const std::string& program, int ws) {
+    Outcome o;
+    o.program = program;
+    if (WIFSIGNALED(ws)) {
+        o.kind = Outcome::Kind::Signaled;
+        o.code = WTERMSIG(ws);
+        o.coreDumped = WCOREDUMP(ws);
+    } else {
+        o.kind = Outcome::Kind::Exited;
+        o.code = WEXITSTATUS(ws);
+    }
+    return o;
+}
+
+// Owns the spawn attributes and file actions of one start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_init(&actions);
+        // Under a guard the child must not inherit velk's ignored SIGINT and
+        // SIGQUIT, nor run with a mask that the guard's caller did not have.
+        if (activeGuard != nullptr) {
+            posix_spawnattr_setsigdefault(&attr, &activeGuard->childDefault);
+            posix_spawnattr_setsigmask(&attr, &activeGuard->childMask);
+            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        }
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+};
+
+// While a child runs, SIGCHLD must not be ignored: an inherited SIG_IGN
+// makes the kernel reap children itself and waitpid would find nothing.
+class ReapableChildren {
+public:
+    ReapableChildren() {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGCHLD, nullptr, &old_);
+        restore_ = old_.sa_handler == SIG_IGN;
+        if (restore_) sigaction(SIGCHLD, &dfl, nullptr);
+    }
+    ~ReapableChildren() {
+        if (restore_) sigaction(SIGCHLD, &old_, nullptr);
+    }
+    ReapableChildren(const ReapableChildren&) = delete;
+    ReapableChildren& operator=(const ReapableChildren&) = delete;
+
+private:
+    struct sigaction old_ {};
+    bool restore_ = false;
+};
+
+struct Argv {
+    std::vector<std::string> store;
+    std::vector<char*> ptrs;
+
+    Argv(const std::string& program, const std::vector<std::string>& args) {
+        store.push_back(program);
+        store.insert(store.end(), args.begin(), args.end());
+        for (auto& s : store) ptrs.push_back(s.data());
+        ptrs.push_back(nullptr);
+    }
+};
+
+// Starts `path`; returns the child's pid, or the errno of the failure.
+std::pair<pid_t, int> spawn(const std::string& path, SpawnSetup& setup, Argv& argv, char** envp) {
+    // Whatever velk has buffered must reach the terminal before the child's
+    // own output does.
+    std::fflush(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv.ptrs.data(), envp);
+    return {pid, rc};
+}
+
+// Waits for `pid` to end; a failed wait is reported rather than taken for
+// success.
+Outcome waitFor(pid_t pid, const std::string& program, const std::string& path) {
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0) {
+        if (errno != EINTR) return startFailed(program, "wait", path, errno);
+    }
+    return fromWaitStatus(program, ws);
+}
+
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Reads `fd` to end of file into `output`. With a pidfd of the child, the
+// read also ends once the child has exited and the pipe holds nothing more,
+// so that a background grandchild holding the write end cannot stall velk.
+void readAll(int fd, int pidfd, std::string& output) {
+    char buf[4096];
+    bool childGone = false;
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        nfds_t n = (pidfd >= 0 && !childGone) ? 2 : 1;
+        int rc = poll(fds, n, childGone ? 0 : -1);
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (rc == 0) return;  // child gone and the pipe is drained
+        if (n == 2 && (fds[1].revents & POLLIN) != 0) childGone = true;
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            ssize_t got = read(fd, buf, sizeof buf);
+            if (got > 0) {
+                output.append(buf, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                return;
+            }
+        }
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string Outcome::text() const {
+    switch (kind) {
+        case Kind::NotFound:
+            return "exec: " + quoteName(program) + ": executable file not found in $PATH";
+        case Kind::StartFailed:
+            return failedOp + " " + failedPath + ": " + errnoText(code);
+        case Kind::Exited:
+            return code == 0 ? std::string() : "exit status " + std::to_string(code);
+        case Kind::Signaled:
+            return "signal: " + signalName(code) + (coreDumped ? " (core dumped)" : "");
+    }
+    return {};
+}
+
+std::optional<std::string> findProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    if (name.empty()) return std::nullopt;
+    const char* path = std::getenv("PATH");
+    if (path == nullptr || *path == '\0') return std::nullopt;
+    std::string list = path;
+    std::string cwd;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = list.find(':', start);
+        std::string dir = list.substr(start, colon == std::string::npos ? colon : colon - start);
+        std::string candidate = dir.empty() ? name : dir + "/" + name;
+        if (candidate[0] != '/') {
+            if (cwd.empty()) cwd = currentDir();
+            if (!cwd.empty()) candidate = cwd + "/" + candidate;
+        }
+        if (candidate[0] == '/' && isExecutableFile(candidate)) return candidate;
+        if (colon == std::string::npos) return std::nullopt;
+        start = colon + 1;
+    }
+}
+
+Outcome runCaptured(const std::string& program, const std::vector<std::string>& args,
+                    std::string& output) {
+    auto found = findProgram(program);
+    if (!found) return notFound(program);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return startFailed(program, "pipe", *found, errno);
+    Fd readEnd(ends[0]);
+    Fd writeEnd(ends[1]);
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2);
+    Argv argv(program, args);
+    ReapableChildren reapable;
+    auto [pid, rc] = spawn(*found, setup, argv, environ);
+    writeEnd.reset();
+    if (rc != 0) return startFailed(program, "fork/exec", *found, rc);
+
+    Fd pidfd(openPidfd(pid));
+    readAll(readEnd.get(), pidfd.get(), output);
+    return waitFor(pid, program, *found);
+}
+
+Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
+                       const std::optional<std::string>& cwd) {
+    auto found = findProgram(program);
+    if (!found) return notFound(program);
+    std::string path = *found;
+
+    SpawnSetup setup;
+    std::vector<std::string> envStore;
+    std::vector<char*> envPtrs;
+    char** envp = environ;
+    if (cwd) {
+        // The child's chdir failing would be reported like a missing
+        // program, so the directory is checked here first.
+        struct stat st {};
+        if (stat(cwd->c_str(), &st) != 0) return startFailed(program, "chdir", *cwd, errno);
+        if (!S_ISDIR(st.st_mode)) return startFailed(program, "chdir", *cwd, ENOTDIR);
+        // A relative program path would be resolved in the new directory.
+        if (path[0] != '/') path = currentDir() + "/" + path;
+        posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str());
+
+        bool replaced = false;
+        for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+            if (std::strncmp(*e, "PWD=", 4) != 0) {
+                envStore.emplace_back(*e);
+            } else if (!replaced) {
+                envStore.push_back("PWD=" + *cwd);
+                replaced = true;
+            }
+        }
+        if (!replaced) envStore.push_back("PWD=" + *cwd);
+        for (auto& e : envStore) envPtrs.push_back(e.data());
+        envPtrs.push_back(nullptr);
+        envp = envPtrs.data();
+    }
+
+    Argv argv(program, args);
+    ReapableChildren reapable;
+    auto [pid, rc] = spawn(path, setup, argv, envp);
+    if (rc != 0) return startFailed(program, "fork/exec", path, rc);
+    return waitFor(pid, program, path);
+}
+
+std::string signalName(int sig) {
+    // Fixed here: strsignal() follows the locale.
+    static const char* const names[] = {
+        nullptr,
+        "hangup",
+        "interrupt",
+        "quit",
+        "illegal instruction",
+        "trace/breakpoint trap",
+        "aborted",
+        "bus error",
+        "floating point exception",
+        "killed",
+        "user defined signal 1",
+        "segmentation fault",
+        "user defined signal 2",
+        "broken pipe",
+        "alarm clock",
+        "terminated",
+        "stack fault",
+        "child exited",
+        "continued",
+        "stopped (signal)",
+        "stopped",
+        "stopped (tty input)",
+        "stopped (tty output)",
+        "urgent I/O condition",
+        "CPU time limit exceeded",
+        "file size limit exceeded",
+        "virtual timer expired",
+        "profiling timer expired",
+        "window changed",
+        "I/O possible",
+        "power failure",
+        "bad system call",
+    };
+    if (sig > 0 && sig < static_cast<int>(sizeof names / sizeof names[0])) return names[sig];
+    return "signal " + std::to_string(sig);
+}
+
+std::string errnoText(int err) {
+    // glibc's English texts, fixed here because strerror() follows the
+    // locale; the first letter is lower-cased unless it starts an acronym.
+    static const std::pair<int, const char*> texts[] = {
+        {EPERM, "operation not permitted"},
+        {ENOENT, "no such file or directory"},
+        {ESRCH, "no such process"},
+        {EINTR, "interrupted system call"},
+        {EIO, "input/output error"},
+        {ENXIO, "no such device or address"},
+        {E2BIG, "argument list too long"},
+        {ENOEXEC, "exec format error"},
+        {EBADF, "bad file descriptor"},
+        {ECHILD, "no child processes"},
+        {EAGAIN, "resource temporarily unavailable"},
+        {ENOMEM, "cannot allocate memory"},
+        {EACCES, "permission denied"},
+        {EFAULT, "bad address"},
+        {ENOTBLK, "block device required"},
+        {EBUSY, "device or resource busy"},
+        {EEXIST, "file exists"},
+        {EXDEV, "invalid cross-device link"},
+        {ENODEV, "no such device"},
+        {ENOTDIR, "not a directory"},
+        {EISDIR, "is a directory"},
+        {EINVAL, "invalid argument"},
+        {ENFILE, "too many open files in system"},
+        {EMFILE, "too many open files"},
+        {ENOTTY, "inappropriate ioctl for device"},
+        {ETXTBSY, "text file busy"},
+        {EFBIG, "file too large"},
+        {ENOSPC, "no space left on device"},
+        {ESPIPE, "illegal seek"},
+        {EROFS, "read-only file system"},
+        {EMLINK, "too many links"},
+        {EPIPE, "broken pipe"},
+        {EDOM, "numerical argument out of domain"},
+        {ERANGE, "numerical result out of range"},
+        {EDEADLK, "resource deadlock avoided"},
+        {ENAMETOOLONG, "file name too long"},
+        {ENOLCK, "no locks available"},
+        {ENOSYS, "function not implemented"},
+        {ENOTEMPTY, "directory not empty"},
+        {ELOOP, "too many levels of symbolic links"},
+        {ENOMSG, "no message of desired type"},
+        {EIDRM, "identifier removed"},
+        {ECHRNG, "channel number out of range"},
+        {EL2NSYNC, "level 2 not synchronized"},
+        {EL3HLT, "level 3 halted"},
+        {EL3RST, "level 3 reset"},
+        {ELNRNG, "link number out of range"},
+        {EUNATCH, "protocol driver not attached"},
+        {ENOCSI, "no CSI structure available"},
+        {EL2HLT, "level 2 halted"},
+        {EBADE, "invalid exchange"},
+        {EBADR, "invalid request descriptor"},
+        {EXFULL, "exchange full"},
+        {ENOANO, "no anode"},
+        {EBADRQC, "invalid request code"},
+        {EBADSLT, "invalid slot"},
+        {EBFONT, "bad font file format"},
+        {ENOSTR, "device not a stream"},
+        {ENODATA, "no data available"},
+        {ETIME, "timer expired"},
+        {ENOSR, "out of streams resources"},
+        {ENONET, "machine is not on the network"},
+        {ENOPKG, "package not installed"},
+        {EREMOTE, "object is remote"},
+        {ENOLINK, "link has been severed"},
+        {EADV, "advertise error"},
+        {ESRMNT, "srmount error"},
+        {ECOMM, "communication error on send"},
+        {EPROTO, "protocol error"},
+        {EMULTIHOP, "multihop attempted"},
+        {EDOTDOT, "RFS specific error"},
+        {EBADMSG, "bad message"},
+        {EOVERFLOW, "value too large for defined data type"},
+        {ENOTUNIQ, "name not unique on network"},
+        {EBADFD, "file descriptor in bad state"},
+        {EREMCHG, "remote address changed"},
+        {ELIBACC, "can not access a needed shared library"},
+        {ELIBBAD, "accessing a corrupted shared library"},
+        {ELIBSCN, ".lib section in a.out corrupted"},
+        {ELIBMAX, "attempting to link in too many shared libraries"},
+        {ELIBEXEC, "cannot exec a shared library directly"},
+        {EILSEQ, "invalid or incomplete multibyte or wide character"},
+        {ERESTART, "interrupted system call should be restarted"},
+        {ESTRPIPE, "streams pipe error"},
+        {EUSERS, "too many users"},
+        {ENOTSOCK, "socket operation on non-socket"},
+        {EDESTADDRREQ, "destination address required"},
+        {EMSGSIZE, "message too long"},
+        {EPROTOTYPE, "protocol wrong type for socket"},
+        {ENOPROTOOPT, "protocol not available"},
+        {EPROTONOSUPPORT, "protocol not supported"},
+        {ESOCKTNOSUPPORT, "socket type not supported"},
+        {EOPNOTSUPP, "operation not supported"},
+        {EPFNOSUPPORT, "protocol family not supported"},
+        {EAFNOSUPPORT, "address family not supported by protocol"},
+        {EADDRINUSE, "address already in use"},
+        {EADDRNOTAVAIL, "cannot assign requested address"},
+        {ENETDOWN, "network is down"},
+        {ENETUNREACH, "network is unreachable"},
+        {ENETRESET, "network dropped connection on reset"},
+        {ECONNABORTED, "software caused connection abort"},
+        {ECONNRESET, "connection reset by peer"},
+        {ENOBUFS, "no buffer space available"},
+        {EISCONN, "transport endpoint is already connected"},
+        {ENOTCONN, "transport endpoint is not connected"},
+        {ESHUTDOWN, "cannot send after transport endpoint shutdown"},
+        {ETOOMANYREFS, "too many references: cannot splice"},
+        {ETIMEDOUT, "connection timed out"},
+        {ECONNREFUSED, "connection refused"},
+        {EHOSTDOWN, "host is down"},
+        {EHOSTUNREACH, "no route to host"},
+        {EALREADY, "operation already in progress"},
+        {EINPROGRESS, "operation now in progress"},
+        {ESTALE, "stale file handle"},
+        {EUCLEAN, "structure needs cleaning"},
+        {ENOTNAM, "not a XENIX named type file"},
+        {ENAVAIL, "no XENIX semaphores available"},
+        {EISNAM, "is a named type file"},
+        {EREMOTEIO, "remote I/O error"},
+        {EDQUOT, "disk quota exceeded"},
+        {ENOMEDIUM, "no medium found"},
+        {EMEDIUMTYPE, "wrong medium type"},
+        {ECANCELED, "operation canceled"},
+        {ENOKEY, "required key not available"},
+        {EKEYEXPIRED, "key has expired"},
+        {EKEYREVOKED, "key has been revoked"},
+        {EKEYREJECTED, "key was rejected by service"},
+        {EOWNERDEAD, "owner died"},
+        {ENOTRECOVERABLE, "state not recoverable"},
+        {ERFKILL, "operation not possible due to RF-kill"},
+        {EHWPOISON, "memory page has hardware error"},
+    };
+    for (const auto& [value, text] : texts) {
+        if (value == err) return text;
+    }
+    return "errno " + std::to_string(err);
+}
+
+struct InterruptGuard::Impl {
+    GuardState state;
+    bool owner = false;  // false for a guard made inside another one
+    bool restored = false;
+
+    void restore() {
+        if (!owner || restored) return;
+        sigaction(SIGINT, &state.oldInt, nullptr);
+        sigaction(SIGQUIT, &state.oldQuit, nullptr);
+        restored = true;
+        activeGuard = nullptr;
+    }
+};
+
+InterruptGuard::InterruptGuard() : impl_(new Impl) {
+    if (activeGuard != nullptr) return;  // the outer guard keeps the state
+    GuardState& s = impl_->state;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigprocmask(SIG_SETMASK, nullptr, &s.childMask);
+    sigaction(SIGINT, &ignore, &s.oldInt);
+    sigaction(SIGQUIT, &ignore, &s.oldQuit);
+    sigemptyset(&s.childDefault);
+    if (s.oldInt.sa_handler != SIG_IGN) sigaddset(&s.childDefault, SIGINT);
+    if (s.oldQuit.sa_handler != SIG_IGN) sigaddset(&s.childDefault, SIGQUIT);
+    impl_->owner = true;
+    activeGuard = &s;
+}
+
+InterruptGuard::~InterruptGuard() {
+    impl_->restore();
+    delete impl_;
+}
+
+void InterruptGuard::note(const Outcome& outcome) {
+    if (activeGuard == nullptr) return;
+    if (outcome.kind == Outcome::Kind::Signaled &&
+        (outcome.code == SIGINT || outcome.code == SIGQUIT) && activeGuard->noted == 0) {
+        activeGuard->noted = outcome.code;
+    }
+}
+
+void InterruptGuard::finish() {
+    if (!impl_->owner) return;
+    int sig = impl_->state.noted;
+    impl_->restore();
+    if (sig == 0) return;
+
+    // End velk the way its child ended, so that the shell sees the
+    // interruption. velk itself did not crash: a core of it would only
+    // mislead, so none is written for SIGQUIT.
+    std::fflush(nullptr);
+    struct rlimit noCore {};
+    setrlimit(RLIMIT_CORE, &noCore);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // not reached: the default action ends the process
+}
+
+}  // namespace sys

@@ -1,0 +1,344 @@
+#include "sys/process.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include "../cli/stand-ins/workspace.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using standins::ChildOptions;
+using standins::runInChild;
+using standins::Workspace;
+using sys::Outcome;
+
+Outcome outcome(Outcome::Kind kind, int code, bool core = false) {
+    Outcome o;
+    o.kind = kind;
+    o.code = code;
+    o.coreDumped = core;
+    o.program = "git";
+    return o;
+}
+
+TEST(OutcomeText, EveryKindOfEnding) {
+    Outcome startFailed = outcome(Outcome::Kind::StartFailed, EACCES);
+    startFailed.failedOp = "fork/exec";
+    startFailed.failedPath = "/usr/bin/git";
+    Outcome oddName = outcome(Outcome::Kind::NotFound, 0);
+    oddName.program = "a\"b\n";
+
+    struct Case {
+        Outcome o;
+        std::string text;
+    } cases[] = {
+        {outcome(Outcome::Kind::NotFound, 0), R"(exec: "git": executable file not found in $PATH)"},
+        {oddName, R"(exec: "a\"b\x0a": executable file not found in $PATH)"},
+        {startFailed, "fork/exec /usr/bin/git: permission denied"},
+        {outcome(Outcome::Kind::Exited, 0), ""},
+        {outcome(Outcome::Kind::Exited, 128), "exit status 128"},
+        {outcome(Outcome::Kind::Signaled, SIGINT), "signal: interrupt"},
+        {outcome(Outcome::Kind::Signaled, SIGSEGV, true),
+         "signal: segmentation fault (core dumped)"},
+        {outcome(Outcome::Kind::Signaled, SIGKILL), "signal: killed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.o.text(), c.text);
+    EXPECT_TRUE(outcome(Outcome::Kind::Exited, 0).ok());
+    EXPECT_FALSE(outcome(Outcome::Kind::Signaled, 0).ok());
+}
+
+TEST(SignalName, FixedLowerCaseNames) {
+    // Spot checks at both ends of the table and past it.
+    std::pair<int, const char*> cases[] = {
+        {1, "hangup"},
+        {3, "quit"},
+        {5, "trace/breakpoint trap"},
+        {6, "aborted"},
+        {15, "terminated"},
+        {19, "stopped (signal)"},
+        {24, "CPU time limit exceeded"},
+        {31, "bad system call"},
+        {0, "signal 0"},
+        {32, "signal 32"},
+        {64, "signal 64"},
+    };
+    for (auto& [sig, name] : cases) EXPECT_EQ(sys::signalName(sig), name) << sig;
+}
+
+TEST(ErrnoText, EnglishWhateverTheLocale) {
+    std::pair<int, const char*> cases[] = {
+        {EACCES, "permission denied"},
+        {ENOENT, "no such file or directory"},
+        {ENOTEMPTY, "directory not empty"},
+        {EIO, "input/output error"},
+        {EDOTDOT, "RFS specific error"},  // an acronym keeps its capital
+        {ERFKILL, "operation not possible due to RF-kill"},
+        {0, "errno 0"},
+        {9999, "errno 9999"},
+    };
+    for (auto& [err, text] : cases) EXPECT_EQ(sys::errnoText(err), text) << err;
+}
+
+// Sets an environment variable (or unsets it) for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(FindProgram, SearchesPathLikeAShell) {
+    Workspace ws(standins::kNoTools);
+    auto make = [&](const fs::path& p, mode_t mode) {
+        fs::create_directories(p.parent_path());
+        standins::writeFile(p, "#!/bin/sh\n");
+        chmod(p.c_str(), mode);
+    };
+    const fs::path plain = ws.root / "plain", dirs = ws.root / "dirs", good = ws.root / "good";
+    make(plain / "tool", 0644);             // not executable
+    fs::create_directories(dirs / "tool");  // a directory, even if searchable
+    make(good / "tool", 0755);
+    make(ws.work / "tool", 0755);
+    fs::create_directories(ws.work / "rel");
+    make(ws.work / "rel" / "tool", 0755);
+
+    const fs::path cwd = fs::current_path();
+    fs::current_path(ws.work);
+    struct Case {
+        std::optional<std::string> path;  // nullopt: PATH unset
+        const char* name;
+        std::optional<std::string> found;
+    } cases[] = {
+        {plain.string() + ":" + dirs.string() + ":" + good.string(), "tool",
+         (good / "tool").string()},
+        {std::nullopt, "tool", std::nullopt},
+        {"", "tool", std::nullopt},
+        {plain.string(), "tool", std::nullopt},
+        // An empty element is the working directory; relative ones are made
+        // absolute against it.
+        {plain.string() + ":", "tool", (ws.work / "tool").string()},
+        {"::" + plain.string(), "tool", (ws.work / "tool").string()},
+        {"rel", "tool", (ws.work / "rel" / "tool").string()},
+        // A name with a slash is not searched for.
+        {good.string(), "./rel/tool", "./rel/tool"},
+        {good.string(), "/no/such/tool", "/no/such/tool"},
+        {good.string(), "missing", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv env("PATH", c.path ? c.path->c_str() : nullptr);
+        EXPECT_EQ(sys::findProgram(c.name), c.found) << (c.path ? *c.path : "unset");
+    }
+    fs::current_path(cwd);
+}
+
+class Run : public ::testing::Test {
+protected:
+    Workspace ws{standins::kNoTools};
+    ChildOptions opts() {
+        ChildOptions o;
+        o.env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
+        o.cwd = ws.work.string();
+        return o;
+    }
+    // Runs `program args` captured in a child process and prints the
+    // outcome's text and the captured output.
+    standins::Result captured(const std::string& program, const std::vector<std::string>& args,
+                              ChildOptions o) {
+        return runInChild(ws.root, o, [&] {
+            std::string output;
+            Outcome r = sys::runCaptured(program, args, output);
+            std::cout << "[" << r.text() << "]" << output;
+        });
+    }
+};
+
+TEST_F(Run, CapturedKeepsOrderAndTellsHowItEnded) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"sh", {"-c", "printf a; printf b >&2; printf c; printf d >&2"}, "[]abcd"},
+        {"readlink", {"/proc/self/fd/0"}, "[]/dev/null\n"},
+        {"sh", {"-c", "echo failed >&2; exit 3"}, "[exit status 3]failed\n"},
+        {"sh", {"-c", "kill -s TERM $$"}, "[signal: terminated]"},
+        {"no-such-tool", {}, R"([exec: "no-such-tool": executable file not found in $PATH])"},
+        {"/no/such/tool", {}, "[fork/exec /no/such/tool: no such file or directory]"},
+        {"/etc/passwd", {}, "[fork/exec /etc/passwd: permission denied]"},
+    };
+    for (const auto& c : cases) {
+        // Standard input and output of velk are not the child's: velk's
+        // input here is a pipe and its output must stay empty but for ours.
+        ChildOptions o = opts();
+        o.input = "not for the child\n";
+        EXPECT_EQ(captured(c.program, c.args, o).out, c.out) << c.program;
+    }
+}
+
+TEST_F(Run, CapturedReturnsWhenAGrandchildKeepsThePipe) {
+    auto start = std::chrono::steady_clock::now();
+    auto r = captured("sh", {"-c", "sleep 60 & echo $!"}, opts());
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(20));
+    ASSERT_EQ(r.out.substr(0, 2), "[]");
+    kill(std::stoi(r.out.substr(2)), SIGKILL);
+}
+
+TEST_F(Run, StatusIsCollectedEvenWhenSigchldWasIgnored) {
+    auto r = runInChild(ws.root, opts(), [] {
+        signal(SIGCHLD, SIG_IGN);
+        std::string output;
+        std::cout << sys::runCaptured("sh", {"-c", "exit 3"}, output).text() << "\n";
+        std::cout << sys::runInteractive("sh", {"-c", "exit 4"}).text() << "\n";
+    });
+    EXPECT_EQ(r.out, "exit status 3\nexit status 4\n");
+}
+
+TEST_F(Run, InteractiveUsesVelksStreamsAndTheGivenDirectory) {
+    fs::create_directories(ws.work / "clone");
+    fs::create_directories(ws.work / "tools");
+    standins::writeFile(ws.work / "tools" / "show",
+                        "#!/bin/sh\nread line; echo \"in=$line\"; pwd -P; "
+                        "tr '\\0' '\\n' < /proc/$$/environ | grep ^PWD=; echo err >&2; exit 4\n");
+    chmod((ws.work / "tools" / "show").c_str(), 0755);
+    const std::string clone = (ws.work / "clone").string();
+
+    ChildOptions o = opts();
+    o.input = "typed\n";
+    o.env["PWD"] = "/somewhere/else";
+    o.combined = true;
+    auto r = runInChild(ws.root, o, [&] {
+        // A relative program path is velk's, not the new directory's.
+        Outcome in = sys::runInteractive("./tools/show", {}, clone);
+        std::cout << "[" << in.text() << "]\n";
+        // Without a directory the environment is left as it is.
+        Outcome here =
+            sys::runInteractive("sh", {"-c", "tr '\\0' '\\n' < /proc/$$/environ | grep ^PWD="});
+        std::cout << "[" << here.text() << "]\n";
+    });
+    EXPECT_EQ(r.out, "in=typed\n" + clone + "\nPWD=" + clone +
+                         "\nerr\n[exit status 4]\nPWD=/somewhere/else\n[]\n");
+}
+
+TEST_F(Run, InteractiveChecksTheDirectoryFirst) {
+    standins::writeFile(ws.work / "file", "");
+    auto r = runInChild(ws.root, opts(), [&] {
+        for (const std::string& dir : {std::string("/no/such/dir"), (ws.work / "file").string()})
+            std::cout << sys::runInteractive("sh", {"-c", "echo ran"}, dir).text() << "\n";
+        std::cout << sys::runInteractive("missing-tool", {}, "/no/such/dir").text() << "\n";
+    });
+    EXPECT_EQ(r.out, "chdir /no/such/dir: no such file or directory\nchdir " +
+                         (ws.work / "file").string() +
+                         ": not a directory\n"
+                         "exec: \"missing-tool\": executable file not found in $PATH\n");
+}
+
+// Which of SIGINT and SIGQUIT a process ignores, from its SigIgn mask.
+std::string interruptsIgnored(const std::string& statusLine) {
+    auto mask = std::stoull(statusLine.substr(statusLine.find('\t') + 1), nullptr, 16);
+    std::string s = (mask & 2) ? "INT" : "";
+    if (mask & 4) s += s.empty() ? "QUIT" : " QUIT";
+    return "[" + s + "]";
+}
+std::string ignoredBy(const std::string& pid) {
+    std::string out;
+    sys::runCaptured("grep", {"^SigIgn", "/proc/" + pid + "/status"}, out);
+    return interruptsIgnored(out);
+}
+std::string ignoredInChild() {
+    return ignoredBy("self");
+}
+std::string ignoredHere() {
+    return ignoredBy(std::to_string(getpid()));
+}
+
+TEST_F(Run, GuardIgnoresInterruptsButChildrenGetDefaults) {
+    auto r = runInChild(ws.root, opts(), [&] {
+        std::cout << ignoredHere();
+        {
+            sys::InterruptGuard guard;
+            std::cout << ignoredHere() << ignoredInChild();
+            {
+                sys::InterruptGuard nested;  // must not pass "ignored" on
+                std::cout << ignoredInChild();
+            }
+            std::cout << ignoredHere();
+            raise(SIGINT);  // survived
+            guard.finish();
+        }
+        std::cout << ignoredHere();
+    });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "[][INT QUIT][][][INT QUIT][]");
+
+    // Started with SIGINT ignored (nohup): children keep ignoring it.
+    ChildOptions o = opts();
+    o.ignoreInterrupt = true;
+    r = runInChild(ws.root, o, [&] {
+        sys::InterruptGuard guard;
+        std::cout << ignoredInChild();
+        guard.finish();
+        std::cout << ignoredHere();
+    });
+    EXPECT_EQ(r.out, "[INT][INT]");
+}
+
+TEST_F(Run, GuardEndsVelkByTheSignalThatEndedAChild) {
+    struct Case {
+        std::string script;
+        int signal;  // how velk should end; 0: normally
+    } cases[] = {
+        {"kill -s INT $$", SIGINT},
+        {"kill -s QUIT $$", SIGQUIT},
+        {"trap 'exit 130' INT; kill -s INT $$", 0},  // handled: just a status
+        {"kill -s TERM $$", 0},                      // not an interruption
+    };
+    for (const auto& c : cases) {
+        auto r = runInChild(ws.root, opts(), [&] {
+            sys::InterruptGuard guard;
+            std::string out;
+            Outcome o = sys::runCaptured("sh", {"-c", c.script}, out);
+            guard.note(o);
+            std::cout << o.text() << "\n";
+            guard.finish();
+            std::cout << "after\n";
+        });
+        EXPECT_EQ(r.signal, c.signal) << c.script;
+        EXPECT_FALSE(r.core) << c.script;
+        if (c.signal != 0) {
+            EXPECT_EQ(r.out, "signal: " + sys::signalName(c.signal) + "\n");
+        } else {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_NE(r.out.find("after\n"), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST_F(Run, GuardDestructorRestoresWithoutEndingVelk) {
+    auto r = runInChild(ws.root, opts(), [&] {
+        {
+            sys::InterruptGuard guard;
+            std::string out;
+            guard.note(sys::runCaptured("sh", {"-c", "kill -s INT $$"}, out));
+        }
+        std::cout << ignoredHere();
+    });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.out, "[]");
+}
+
+}  // namespace
