@@ -17,6 +17,9 @@ using standins::Result;
 using Env = std::map<std::string, std::string>;
 
 const std::string kUrl = "https://aur.archlinux.org/";
+// The PWD velk is started with: a shell's logical path, which git and sudo
+// must get unchanged.
+const std::string kShellPwd = "/logical/work";
 
 class Packages : public ::testing::Test {
 protected:
@@ -26,7 +29,7 @@ protected:
     ChildOptions options(const Env& extra = {}) {
         ChildOptions o;
         o.env = ws.env(extra);
-        o.env["PWD"] = work;
+        o.env["PWD"] = kShellPwd;
         o.cwd = work;
         return o;
     }
@@ -65,7 +68,7 @@ TEST_F(Install, ClonesBuildsRemovesAndReports) {
                          "install successful\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ws.log("git"), "argv: [clone] [" + kUrl + "foo]\ncwd: " + work +
-                                 "\nenv-pwd: PWD=" + work + "\nstdin: null\nsigign: \n");
+                                 "\nenv-pwd: PWD=" + kShellPwd + "\nstdin: null\nsigign: \n");
     EXPECT_EQ(ws.log("makepkg"), "argv: [-si] [--noconfirm]\ncwd: " + work + "/foo\nenv-pwd: PWD=" +
                                      work + "/foo\nstdin: " + inputFile() + "\nsigign: \n");
     EXPECT_EQ(leftInWork(), std::vector<std::string>{});
@@ -306,7 +309,7 @@ TEST_F(Uninstall, RunsSudoPacmanOnVelksOwnStreams) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(ws.log("sudo"), c.argv.empty() ? ""
                                                  : "argv: " + c.argv + "\ncwd: " + work +
-                                                       "\nenv-pwd: PWD=" + work +
+                                                       "\nenv-pwd: PWD=" + kShellPwd +
                                                        "\nstdin: " + inputFile() + "\nsigign: \n");
     }
 }
