@@ -25,6 +25,19 @@ bool singleComponent(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// git names the clone after the URL's last component, but not always as
+// given: it drops a ".git" suffix, takes only what follows a ":", and tidies
+// whitespace and control characters. For such a name velk would build in,
+// and remove, a directory that git did not create (".git" in a work tree!),
+// so those are refused too. Real package names never look like that.
+bool clonesUnderItsOwnName(const std::string& name) {
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".git") == 0) return false;
+    for (unsigned char c : name) {
+        if (c == ':' || c <= ' ' || c == 0x7f) return false;
+    }
+    return true;
+}
+
 // The absolute path of `name` in the working directory, or "" when the
 // working directory cannot be told.
 std::string absoluteInCwd(const std::string& name) {
@@ -49,6 +62,11 @@ void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err)
         // Quoted so that an empty name or control characters show.
         err << "error: invalid package name " << cli::quote(name)
             << ": must be a single path component\n";
+        return;
+    }
+    if (!clonesUnderItsOwnName(name)) {
+        err << "error: invalid package name " << cli::quote(name)
+            << ": git would clone it into a directory of another name\n";
         return;
     }
     const std::string url = kAurBase + name;

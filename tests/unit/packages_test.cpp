@@ -74,7 +74,8 @@ TEST_F(Install, ClonesBuildsRemovesAndReports) {
     EXPECT_EQ(leftInWork(), std::vector<std::string>{});
 }
 
-TEST_F(Install, RefusesANameThatIsNotOnePathComponent) {
+TEST_F(Install, RefusesABadNameBeforeDoingAnything) {
+    const std::string kOtherDir = "git would clone it into a directory of another name\n";
     struct Case {
         cli::Args args;
         std::string err;
@@ -87,6 +88,12 @@ TEST_F(Install, RefusesANameThatIsNotOnePathComponent) {
         {{"../x", "ok"}, "error: invalid package name \"../x\": must be a single path component\n"},
         {{"foo/"}, "error: invalid package name \"foo/\": must be a single path component\n"},
         {{"a\n/b"}, "error: invalid package name \"a\\n/b\": must be a single path component\n"},
+        // git would clone these into "foo", "aur.archlinux.org", "b", "x".
+        {{"foo.git"}, "error: invalid package name \"foo.git\": " + kOtherDir},
+        {{".git"}, "error: invalid package name \".git\": " + kOtherDir},
+        {{"a:b"}, "error: invalid package name \"a:b\": " + kOtherDir},
+        {{"x "}, "error: invalid package name \"x \": " + kOtherDir},
+        {{"a\tb"}, "error: invalid package name \"a\\tb\": " + kOtherDir},
     };
     for (const auto& c : cases) {
         Result r = install(c.args);
