@@ -12,7 +12,9 @@
 
 namespace harness {
 
-std::string velkBinary() { return VELK_BINARY; }
+std::string velkBinary() {
+    return VELK_BINARY;
+}
 
 namespace {
 

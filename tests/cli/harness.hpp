@@ -9,10 +9,10 @@
 namespace harness {
 
 struct Run {
-    std::string out;   ///< everything written to standard output
-    std::string err;   ///< everything written to standard error
-    int status = -1;   ///< exit status, or -1 when ended by a signal
-    int signal = 0;    ///< the signal that ended it, or 0
+    std::string out;  ///< everything written to standard output
+    std::string err;  ///< everything written to standard error
+    int status = -1;  ///< exit status, or -1 when ended by a signal
+    int signal = 0;   ///< the signal that ended it, or 0
 };
 
 struct Options {
