@@ -7,6 +7,13 @@
 
 namespace cli {
 
+namespace scripts {
+extern const std::string_view kBashScript;
+extern const std::string_view kZshScript;
+extern const std::string_view kFishScript;
+extern const std::string_view kPowerShellScript;
+}  // namespace scripts
+
 namespace {
 
 constexpr const char* kCompletionLong =
@@ -145,8 +152,60 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
 
 }  // namespace
 
-std::string completionScript(Shell, const std::string&, bool) {
-    return "";
+std::string envName(const std::string& program, const std::string& suffix) {
+    std::string name = program + "_" + suffix;
+    for (char& ch : name) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) ch = '_';
+    }
+    return name;
+}
+
+std::string completionScript(Shell shell, const std::string& program, bool descriptions) {
+    std::string_view script;
+    switch (shell) {
+        case Shell::Bash:
+            script = scripts::kBashScript;
+            break;
+        case Shell::Zsh:
+            script = scripts::kZshScript;
+            break;
+        case Shell::Fish:
+            script = scripts::kFishScript;
+            break;
+        case Shell::PowerShell:
+            script = scripts::kPowerShellScript;
+            break;
+    }
+    std::string ident = program;
+    for (char& ch : ident)
+        if (ch == '-' || ch == ':') ch = '_';
+    std::string header = program;
+    if (header.size() < 36) header.resize(36, ' ');
+    const std::pair<std::string_view, std::string> values[] = {
+        {"@PROGRAM@", program},
+        {"@IDENT@", ident},
+        {"@REQUEST@", descriptions ? "__complete" : "__completeNoDesc"},
+        {"@HEADER_NAME@", header},
+        {"@ACTIVE_HELP_VAR@", envName(program, "ACTIVE_HELP")},
+    };
+    std::string out;
+    out.reserve(script.size() + 1024);
+    for (size_t i = 0; i < script.size();) {
+        bool replaced = false;
+        if (script[i] == '@') {
+            for (const auto& [key, value] : values) {
+                if (script.substr(i, key.size()) == key) {
+                    out += value;
+                    i += key.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += script[i++];
+    }
+    return out;
 }
 
 void addCompletionCommand(Command& root, const Args& args, Io& io) {

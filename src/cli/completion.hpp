@@ -14,8 +14,16 @@ void addCompletionCommand(Command& root, const Args& args, Io& io);
 
 enum class Shell { Bash, Zsh, Fish, PowerShell };
 
+/// The name of a program-specific environment variable: "<program>_<suffix>"
+/// upper-cased, with every character other than A-Z, 0-9 and "_" made "_".
+std::string envName(const std::string& program, const std::string& suffix);
+
 /// The completion script for `shell`, for the program named `program`.
-/// Without descriptions the script asks for bare candidates.
+/// Without descriptions the script asks for bare candidates. The scripts are
+/// shell files with placeholders: @PROGRAM@ (the name), @IDENT@ (the name
+/// with "-" and ":" made "_", for identifiers), @REQUEST@ (the request
+/// command word), @HEADER_NAME@ (the name padded to 36 columns) and
+/// @ACTIVE_HELP_VAR@ (the program's active-help variable).
 std::string completionScript(Shell shell, const std::string& program, bool descriptions);
 
 }  // namespace cli

@@ -1,0 +1,22 @@
+# Writes OUTPUT, a C++ source defining one std::string_view per input file:
+#   cmake -DOUTPUT=out.cpp -DNAMESPACE=ns -DINPUTS="a.bash=kBash|b.zsh=kZsh" -P embed.cmake
+# Each file becomes a raw string literal, so it is embedded byte for byte.
+set(delimiter "velk_embedded")
+set(text "// Generated from the files named below; edit those, not this.\n#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
+string(REPLACE "|" ";" inputs "${INPUTS}")
+foreach(entry IN LISTS inputs)
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 file)
+  list(GET parts 1 symbol)
+  file(READ "${file}" content)
+  string(FIND "${content}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} contains the raw string delimiter")
+  endif()
+  get_filename_component(name "${file}" NAME)
+  string(APPEND text "\n// ${name}\nextern const std::string_view ${symbol};\nconst std::string_view ${symbol} = R\"${delimiter}(${content})${delimiter}\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace ${NAMESPACE}\n")
+file(WRITE "${OUTPUT}.tmp" "${text}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

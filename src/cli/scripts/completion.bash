@@ -1,0 +1,1 @@
+# bash completion V2 for @HEADER_NAME@ -*- shell-script -*-

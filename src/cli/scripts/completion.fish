@@ -1,0 +1,2 @@
+# fish completion for @HEADER_NAME@ -*- shell-script -*-
+

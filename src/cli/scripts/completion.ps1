@@ -1,0 +1,1 @@
+# powershell completion for @HEADER_NAME@ -*- shell-script -*-

@@ -1,0 +1,4 @@
+#compdef @PROGRAM@
+compdef _@PROGRAM@ @PROGRAM@
+
+# zsh completion for @HEADER_NAME@ -*- shell-script -*-
