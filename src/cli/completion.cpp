@@ -229,7 +229,7 @@ void addCompletionCommand(Command& root, const Args& args, Io& io) {
     if (onlyBuiltIns) {
         Resolution r = lookup(root, args);
         bool wanted = !r.error && (r.command == &added ||
-                                   (r.command->name() == "__complete" && r.args.size() >= 2 &&
+                                   (r.command->name() == kRequestName && r.args.size() >= 2 &&
                                     r.args.front() == "completion"));
         if (!wanted) {
             root.removeChild(added);

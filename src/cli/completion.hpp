@@ -1,4 +1,5 @@
-// Shell completion: the `completion` command that writes the scripts.
+// Shell completion: the hidden request command that the scripts call on
+// every Tab press, and the `completion` command that writes the scripts.
 #pragma once
 
 #include <string>
@@ -6,6 +7,21 @@
 #include "cli/command.hpp"
 
 namespace cli {
+
+/// The request command's name and alias. Invoked by the alias it answers
+/// without descriptions.
+inline constexpr const char* kRequestName = "__complete";
+inline constexpr const char* kRequestNoDescName = "__completeNoDesc";
+
+/// Adds the hidden request command `__complete` (alias `__completeNoDesc`)
+/// to the root, and takes it out again unless `args` (the command line
+/// without the program name) resolves to it. It answers with candidate
+/// lines, then ":<directive>", on standard output.
+void addCompletionRequest(Command& root, const Args& args);
+
+/// Answers a completion request for the command line `args`, whose last word
+/// is the one being completed, as the request command would.
+Completions complete(Command& root, const Args& args, Io& io);
 
 /// Adds the `completion` command, with `bash`, `zsh`, `fish` and
 /// `powershell` below it, unless the root already has a child of that name

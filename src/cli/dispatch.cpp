@@ -139,6 +139,7 @@ std::optional<Error> runCommand(Command& c, const Args& args, Io& io) {
 
 std::optional<Error> execute(Command& root, const Args& args, Io& io) {
     addHelpCommand(root);
+    addCompletionRequest(root, args);
     addCompletionCommand(root, args, io);
 
     Resolution r = lookup(root, args);

@@ -10,35 +10,8 @@ namespace cli {
 
 namespace {
 
-// Trailing white space as Unicode counts it (the ASCII controls 9..13, the
-// space, and the few non-ASCII spaces), so a description that ends in any of
-// them still gets exactly one blank line before "Usage:".
-size_t trailingSpace(std::string_view s) {
-    static constexpr std::string_view kMultiByte[] = {
-        "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-        "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200a",
-        "\u2028", "\u2029", "\u202f", "\u205f", "\u3000"};
-    size_t end = s.size();
-    for (;;) {
-        if (end > 0 && (s[end - 1] == ' ' || (s[end - 1] >= '\t' && s[end - 1] <= '\r'))) {
-            --end;
-            continue;
-        }
-        bool found = false;
-        for (std::string_view w : kMultiByte) {
-            if (end >= w.size() && s.substr(end - w.size(), w.size()) == w) {
-                end -= w.size();
-                found = true;
-                break;
-            }
-        }
-        if (!found) return s.size() - end;
-    }
-}
-
-std::string trimRight(std::string s) {
-    s.resize(s.size() - trailingSpace(s));
-    return s;
+std::string trimRight(const std::string& s) {
+    return std::string(trimRightSpace(s));
 }
 
 std::string pad(const std::string& s, size_t width) {

@@ -219,4 +219,54 @@ bool isPrint(char32_t c) {
     return it != begin && c <= (it - 1)->hi;
 }
 
+namespace {
+
+constexpr std::string_view kMultiByteSpaces[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
+                                                 "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+                                                 "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
+                                                 "\u2029", "\u202f", "\u205f", "\u3000"};
+
+bool asciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+std::string_view trimRightSpace(std::string_view s) {
+    for (;;) {
+        if (!s.empty() && asciiSpace(s.back())) {
+            s.remove_suffix(1);
+            continue;
+        }
+        bool found = false;
+        for (std::string_view w : kMultiByteSpaces) {
+            if (s.ends_with(w)) {
+                s.remove_suffix(w.size());
+                found = true;
+                break;
+            }
+        }
+        if (!found) return s;
+    }
+}
+
+std::string_view trimSpace(std::string_view s) {
+    s = trimRightSpace(s);
+    for (;;) {
+        if (!s.empty() && asciiSpace(s.front())) {
+            s.remove_prefix(1);
+            continue;
+        }
+        bool found = false;
+        for (std::string_view w : kMultiByteSpaces) {
+            if (s.starts_with(w)) {
+                s.remove_prefix(w.size());
+                found = true;
+                break;
+            }
+        }
+        if (!found) return s;
+    }
+}
+
 }  // namespace cli
