@@ -22,31 +22,32 @@ wall_us() {
     echo $(((end - start) / runs / 1000))
 }
 
-cases=(
-    "root help|$velk"
-    "install help|$velk install --help"
-    "unknown command|$velk instal"
-    "flag error|$velk --toggle=maybe"
-    "completion help|$velk completion"
-)
-
 have_valgrind=1
 command -v valgrind >/dev/null || have_valgrind=0
-base_ins=0
+base_ins=n/a
 ((have_valgrind)) && base_ins=$(instructions /bin/true)
 base_us=$(wall_us /bin/true)
 
-printf '%-18s %14s %8s %10s %8s\n' case instructions ratio wall_us ratio
-printf '%-18s %14s %8s %10s %8s\n' /bin/true "${base_ins:-n/a}" 1.00 "$base_us" 1.00
-for entry in "${cases[@]}"; do
-    name=${entry%%|*}
-    read -r -a cmd <<<"${entry#*|}"
-    ins=n/a ins_ratio=n/a
+row() {
+    local name=$1 ins=n/a ins_ratio=n/a us us_ratio
+    shift
     if ((have_valgrind)); then
-        ins=$(instructions "${cmd[@]}")
+        ins=$(instructions "$@")
         ins_ratio=$(awk -v a="$ins" -v b="$base_ins" 'BEGIN {printf "%.2f", a / b}')
     fi
-    us=$(wall_us "${cmd[@]}")
+    us=$(wall_us "$@")
     us_ratio=$(awk -v a="$us" -v b="$base_us" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
     printf '%-18s %14s %8s %10s %8s\n' "$name" "$ins" "$ins_ratio" "$us" "$us_ratio"
-done
+}
+
+printf '%-18s %14s %8s %10s %8s\n' case instructions ratio wall_us ratio
+printf '%-18s %14s %8s %10s %8s\n' /bin/true "$base_ins" 1.00 "$base_us" 1.00
+# Completion runs on every Tab press: these matter most.
+row "complete commands" "$velk" __complete ''
+row "complete prefix" "$velk" __complete in
+row "complete flags" "$velk" __complete install -
+row "root help" "$velk"
+row "install help" "$velk" install --help
+row "unknown command" "$velk" instal
+row "flag error" "$velk" --toggle=maybe
+row "completion script" "$velk" completion bash
