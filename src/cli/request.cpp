@@ -123,7 +123,8 @@ FlagValue detectFlagValue(Command& target, const Args& args, const std::string& 
         name = w.starts_with("--") ? w.substr(2) : w.substr(w.size() - 1);
         fv.args.pop_back();
     }
-    if (name.empty()) return FlagValue{nullptr, args, toComplete, std::nullopt};
+    // "--=<partial>" names no flag: the partial word stays what follows "=".
+    if (name.empty()) return fv;
     Flag* f = lookupForCompletion(target, name);
     if (!f) return FlagValue{nullptr, args, toComplete, name};
     // Every flag here is boolean: written without "=" it takes no value.
