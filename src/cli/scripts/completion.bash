@@ -1,1 +1,479 @@
 # bash completion V2 for @HEADER_NAME@ -*- shell-script -*-
+
+# Appends its arguments as one line to $BASH_COMP_DEBUG_FILE, when that is set.
+__@PROGRAM@_debug()
+{
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        echo "$*" >>"${BASH_COMP_DEBUG_FILE}"
+    fi
+}
+
+# Stands in for the bash-completion package's _init_completion where that is
+# missing. Takes its -n option (characters that readline splits words at but
+# that must stay inside them) and sets cur, prev, words and cword in the
+# caller's scope. Without the package's _get_comp_words_by_ref either, the
+# words that readline split at those characters are joined again here.
+__@PROGRAM@_init_completion()
+{
+    COMPREPLY=()
+    if declare -F _get_comp_words_by_ref >/dev/null 2>&1; then
+        _get_comp_words_by_ref "$@" cur prev words cword
+        return
+    fi
+
+    local keep="" opt OPTIND=1
+    while getopts "n:" opt "$@"; do
+        if [[ $opt == n ]]; then
+            keep+=$OPTARG
+        fi
+    done
+
+    local line=${COMP_LINE-}
+    local point=${COMP_POINT:-${#line}}
+    local pos=0 i word last="" spaced past
+    words=()
+    cword=0
+    cur=""
+    for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
+        word=${COMP_WORDS[i]}
+        spaced=0
+        while [[ ${line:pos:1} == [[:space:]] ]]; do
+            ((pos++))
+            spaced=1
+        done
+        # A run of kept characters, and the word right after one, belong to
+        # the word before when nothing separates them.
+        if ((i > 0 && !spaced)) && [[ -n $keep && (-z ${word//["$keep"]/} || -z ${last//["$keep"]/}) ]]; then
+            words[${#words[@]} - 1]+=$word
+        else
+            words+=("$word")
+        fi
+        if ((i == COMP_CWORD)); then
+            cword=$((${#words[@]} - 1))
+            cur=${words[cword]}
+            past=$((pos + ${#word} - point))
+            if ((past > 0 && past <= ${#cur})); then
+                cur=${cur:0:${#cur}-past}
+            fi
+        fi
+        ((pos += ${#word}))
+        last=$word
+    done
+    if ((COMP_CWORD >= ${#COMP_WORDS[@]})); then
+        words+=("")
+        cword=$((${#words[@]} - 1))
+    fi
+    prev=""
+    if ((cword > 0)); then
+        prev=${words[cword - 1]}
+    fi
+    return 0
+}
+
+# Asks the program for completions. Sets out (the candidate lines) and
+# directive in the caller's scope; cuts cur to what bash will replace.
+__@PROGRAM@_get_completion_results()
+{
+    local requestComp lastParam lastChar rest=""
+
+    # The program word as typed, so that aliases and paths keep working.
+    if ((${#words[@]} > 1)); then
+        printf -v rest ' %s' "${words[@]:1}"
+    fi
+    requestComp="${words[0]} @REQUEST@${rest}"
+
+    lastParam=${words[${#words[@]} - 1]}
+    lastChar=${lastParam:${#lastParam}-1:1}
+    __@PROGRAM@_debug "lastParam ${lastParam}, lastChar ${lastChar}"
+
+    if [[ -z ${cur} && ${lastChar} != = ]]; then
+        # The cursor stands after a space: the word to complete is empty.
+        __@PROGRAM@_debug "Adding extra empty parameter"
+        requestComp="${requestComp} ''"
+    fi
+
+    # For --flag=value bash replaces only the value.
+    if [[ ${cur} == -*=* ]]; then
+        cur="${cur#*=}"
+    fi
+
+    __@PROGRAM@_debug "Calling ${requestComp}"
+    # Through eval, so that variables and quotes on the line are expanded.
+    out=$(eval "${requestComp}" 2>/dev/null)
+
+    # The directive follows the last colon. An answer without one, or with
+    # something other than a number there, has no directive line.
+    directive=0
+    if [[ ${out} == *:* ]]; then
+        directive=${out##*:}
+        out=${out%:*}
+        if [[ -z ${directive} || ${directive} == *[!0-9]* ]]; then
+            out+=":${directive}"
+            directive=0
+        fi
+    fi
+    __@PROGRAM@_debug "The completion directive is: ${directive}"
+    __@PROGRAM@_debug "The completions are: ${out}"
+}
+
+# Applies the directive and fills COMPREPLY.
+__@PROGRAM@_process_completion_results()
+{
+    local failed=1 noSpace=2 noFileComp=4 filterFileExt=8 filterDirs=16 keepOrder=32
+    local hasCompopt=0
+    if [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+        hasCompopt=1
+    fi
+
+    if (((directive & failed) != 0)); then
+        # The program could not answer: offer nothing of its own.
+        __@PROGRAM@_debug "The program reported an error; no completions from it"
+        return
+    fi
+
+    if (((directive & noSpace) != 0)); then
+        if ((hasCompopt)); then
+            __@PROGRAM@_debug "Activating no space"
+            compopt -o nospace
+        else
+            __@PROGRAM@_debug "No space directive not supported in this version of bash"
+        fi
+    fi
+    if (((directive & keepOrder) != 0)); then
+        if ((hasCompopt)); then
+            # nosort came with bash 4.4.
+            if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
+                __@PROGRAM@_debug "Activating keep order"
+                compopt -o nosort
+            else
+                __@PROGRAM@_debug "Keep order not supported before bash 4.4"
+            fi
+        else
+            __@PROGRAM@_debug "Keep order directive not supported in this version of bash"
+        fi
+    fi
+    if (((directive & noFileComp) != 0)); then
+        if ((hasCompopt)); then
+            __@PROGRAM@_debug "Activating no file completion"
+            compopt +o default
+        else
+            __@PROGRAM@_debug "No file completion directive not supported in this version of bash"
+        fi
+    fi
+
+    local completions=() activeHelp=()
+    __@PROGRAM@_extract_activeHelp
+
+    if (((directive & filterFileExt) != 0)); then
+        # The candidates are extensions: complete the files that have one.
+        local fullFilter="" filter
+        for filter in "${completions[@]}"; do
+            fullFilter+="${filter}|"
+        done
+        __@PROGRAM@_debug "File filtering command: _filedir ${fullFilter}"
+        if declare -F _filedir >/dev/null 2>&1; then
+            _filedir "${fullFilter}"
+        else
+            local file
+            while IFS='' read -r file; do
+                if [[ -d ${file} ]]; then
+                    COMPREPLY+=("${file}")
+                    continue
+                fi
+                for filter in "${completions[@]}"; do
+                    if [[ ${file} == *."${filter}" ]]; then
+                        COMPREPLY+=("${file}")
+                        break
+                    fi
+                done
+            done < <(compgen -f -- "${cur}")
+            if ((hasCompopt && ${#COMPREPLY[@]} > 0)); then
+                compopt -o filenames
+            fi
+        fi
+    elif (((directive & filterDirs) != 0)); then
+        # Directories only: inside the one the first candidate names, if any.
+        local subdir=${completions[0]-} dirs="" dir
+        if [[ -n ${subdir} ]]; then
+            __@PROGRAM@_debug "Listing directories in ${subdir}"
+            # Going there and back must leave cd's state as it was.
+            local OLDPWD=${OLDPWD-} CDPATH=""
+            if pushd -- "${subdir}" >/dev/null 2>&1; then
+                if declare -F _filedir >/dev/null 2>&1; then
+                    _filedir -d
+                else
+                    dirs=$(compgen -d -- "${cur}")
+                fi
+                popd >/dev/null 2>&1 || true
+            fi
+        else
+            __@PROGRAM@_debug "Listing directories in ."
+            if declare -F _filedir >/dev/null 2>&1; then
+                _filedir -d
+            else
+                dirs=$(compgen -d -- "${cur}")
+            fi
+        fi
+        # Without the package: the names compgen found, marked as file names.
+        while IFS='' read -r dir; do
+            if [[ -n ${dir} ]]; then
+                COMPREPLY+=("${dir}")
+            fi
+        done <<<"${dirs}"
+        if ((hasCompopt && ${#COMPREPLY[@]} > 0)) && ! declare -F _filedir >/dev/null 2>&1; then
+            compopt -o filenames
+        fi
+    else
+        __@PROGRAM@_handle_completion_types
+    fi
+
+    __@PROGRAM@_handle_special_char "${cur}" :
+    __@PROGRAM@_handle_special_char "${cur}" =
+
+    # Messages for the user come last, once COMPREPLY is known.
+    __@PROGRAM@_handle_activeHelp
+}
+
+# Prints the active-help messages, in a way that suits the kind of completion.
+__@PROGRAM@_handle_activeHelp()
+{
+    if ((${#activeHelp[@]} == 0)); then
+        return
+    fi
+    if [[ -z ${COMP_TYPE-} ]]; then
+        # bash 3 does not say which kind of completion this is.
+        printf '\n'
+        printf '%s\n' "${activeHelp[@]}"
+        printf '\n'
+        __@PROGRAM@_reprint_commandLine
+        return
+    fi
+    if [[ ${COMP_TYPE} == 63 ]]; then
+        # Listing (second press): bash prints the list after the messages.
+        printf '\n'
+        printf '%s\n' "${activeHelp[@]}"
+        if ((${#COMPREPLY[@]} == 0 && (directive & 4) == 0)); then
+            # bash would fall back to file names: see whether there are any.
+            if declare -F _filedir >/dev/null 2>&1; then
+                _filedir
+            else
+                local files file
+                files=$(compgen -f -- "${cur}")
+                while IFS='' read -r file; do
+                    if [[ -n ${file} ]]; then
+                        COMPREPLY+=("${file}")
+                    fi
+                done <<<"${files}"
+                if ((${#COMPREPLY[@]} > 0)) && [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+                    compopt -o filenames
+                fi
+            fi
+        fi
+        if ((${#COMPREPLY[@]} > 0)); then
+            printf -- '--'
+        else
+            __@PROGRAM@_reprint_commandLine
+        fi
+    elif [[ ${COMP_TYPE} == 37 || ${COMP_TYPE} == 42 ]]; then
+        printf '\n'
+        printf '%s\n' "${activeHelp[@]}"
+        __@PROGRAM@_reprint_commandLine
+    fi
+}
+
+# Prints the prompt and the line again after messages moved the cursor away.
+__@PROGRAM@_reprint_commandLine()
+{
+    if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
+        local prompt=${PS1-}
+        printf '%s' "${prompt@P}${COMP_LINE-}"
+    else
+        printf '%s' "${COMP_LINE-}"
+    fi
+}
+
+# Splits the answer lines: active-help messages to activeHelp, the rest to
+# completions (both the caller's).
+__@PROGRAM@_extract_activeHelp()
+{
+    local marker="_activeHelp_ " line
+    local size=${#marker}
+
+    while IFS='' read -r line; do
+        if [[ -z ${line} ]]; then
+            continue
+        fi
+        if [[ ${line:0:size} == "${marker}" || ${line} == "${marker% }" ]]; then
+            line=${line:size}
+            __@PROGRAM@_debug "Active help: ${line}"
+            if [[ -n ${line} ]]; then
+                activeHelp+=("${line}")
+            fi
+        else
+            completions+=("${line}")
+        fi
+    done <<<"${out}"
+}
+
+# Inserting (menu completion, insert-all) takes bare values; anything else
+# may list them with their descriptions.
+__@PROGRAM@_handle_completion_types()
+{
+    __@PROGRAM@_debug "Completion type: ${COMP_TYPE-}"
+    case ${COMP_TYPE-} in
+        37 | 42)
+            local tab=$'\t' comp values=()
+            for comp in "${completions[@]}"; do
+                values+=("${comp%%"${tab}"*}")
+            done
+            if ((${#values[@]} > 0)); then
+                local matched
+                # compgen expands the word list, hence the escaping before.
+                matched=$(IFS=$'\n' && compgen -W "$(printf '%q\n' "${values[@]}")" -- "${cur}")
+                while IFS='' read -r comp; do
+                    if [[ -n ${comp} ]]; then
+                        printf -v comp '%q' "${comp}"
+                        COMPREPLY+=("${comp}")
+                    fi
+                done <<<"${matched}"
+            fi
+            ;;
+        *)
+            __@PROGRAM@_handle_standard_completion_case
+            ;;
+    esac
+}
+
+# Normal completion: the values that fit the current word, escaped when one
+# is inserted, with their descriptions when several are listed.
+__@PROGRAM@_handle_standard_completion_case()
+{
+    local tab=$'\t' comp
+
+    if ((${#completions[@]} == 0)); then
+        return
+    fi
+
+    if [[ ${completions[*]} != *"${tab}"* ]]; then
+        # No descriptions: matching is all there is to do.
+        local matched
+        matched=$(IFS=$'\n' && compgen -W "$(printf '%q\n' "${completions[@]}")" -- "${cur}")
+        while IFS='' read -r comp; do
+            if [[ -n ${comp} ]]; then
+                COMPREPLY+=("${comp}")
+            fi
+        done <<<"${matched}"
+        if ((${#COMPREPLY[@]} == 1)); then
+            printf -v comp '%q' "${COMPREPLY[0]}"
+            COMPREPLY[0]=${comp}
+        fi
+        return
+    fi
+
+    local value escaped longest=0
+    for comp in "${completions[@]}"; do
+        value=${comp%%"${tab}"*}
+        printf -v escaped '%q' "${value}"
+        if [[ ${escaped} == "${cur}"* ]]; then
+            COMPREPLY+=("${comp}")
+            if ((${#value} > longest)); then
+                longest=${#value}
+            fi
+        fi
+    done
+
+    if ((${#COMPREPLY[@]} == 1)); then
+        # One left: bash inserts it, so the bare value, escaped.
+        printf -v comp '%q' "${COMPREPLY[0]%%"${tab}"*}"
+        COMPREPLY[0]=${comp}
+    else
+        __@PROGRAM@_format_comp_descriptions "${longest}"
+    fi
+}
+
+# Removes from every reply the part of the current word that bash treats as
+# words of their own: up to the last $2 (":" or "=") in $1, when $2 breaks
+# words.
+__@PROGRAM@_handle_special_char()
+{
+    local word=$1 char=$2
+    if [[ ${word} == *"${char}"* && ${COMP_WORDBREAKS-} == *"${char}"* ]]; then
+        local head=${word%"${word##*"${char}"}"}
+        local i=${#COMPREPLY[@]}
+        while ((i-- > 0)); do
+            COMPREPLY[i]=${COMPREPLY[i]#"${head}"}
+        done
+    fi
+}
+
+# Turns "value<TAB>description" replies into "value  (description)" within
+# the terminal's width; $1 is the length of the longest value.
+__@PROGRAM@_format_comp_descriptions()
+{
+    local tab=$'\t' longest=$1 width=${COLUMNS:-80}
+    local i comp desc room pad
+
+    for i in "${!COMPREPLY[@]}"; do
+        comp=${COMPREPLY[i]}
+        if [[ ${comp} != *"${tab}"* ]]; then
+            continue
+        fi
+        desc=${comp#*"${tab}"}
+        comp=${comp%%"${tab}"*}
+
+        room=$((width - longest - 4))
+        if ((room > 8)); then
+            printf -v pad '%*s' $((longest - ${#comp})) ''
+            comp+=${pad}
+        else
+            # Too narrow for columns: each description gets what is left
+            # after its own value.
+            room=$((width - ${#comp} - 4))
+        fi
+        if ((room > 0)); then
+            if ((${#desc} > room)); then
+                desc="${desc:0:room-1}…"
+            fi
+            comp+="  (${desc})"
+        fi
+        COMPREPLY[i]=${comp}
+    done
+}
+
+# The function bash calls on each completion of a @PROGRAM@ command line.
+__start_@PROGRAM@()
+{
+    # prev and split are unused here but belong to the initialisation
+    # functions' interface: declared so that they stay local to this call.
+    # shellcheck disable=SC2034
+    local cur prev words cword split
+
+    COMPREPLY=()
+
+    # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
+    if declare -F _init_completion >/dev/null 2>&1; then
+        _init_completion -n =: || return
+    else
+        __@PROGRAM@_init_completion -n =: || return
+    fi
+
+    __@PROGRAM@_debug
+    __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
+    __@PROGRAM@_debug "cur ${cur}, words[*] ${words[*]}, #words[@] ${#words[@]}, cword ${cword}"
+
+    # The cursor may stand before the end of the line: complete at the cursor.
+    words=("${words[@]:0:cword+1}")
+    __@PROGRAM@_debug "Words up to the cursor: ${words[*]}"
+
+    local out directive
+    __@PROGRAM@_get_completion_results
+    __@PROGRAM@_process_completion_results
+}
+
+if [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+    complete -o default -F __start_@PROGRAM@ @PROGRAM@
+else
+    complete -o default -o nospace -F __start_@PROGRAM@ @PROGRAM@
+fi
+
+# ex: ts=4 sw=4 et filetype=sh
