@@ -2,3 +2,128 @@
 compdef _@PROGRAM@ @PROGRAM@
 
 # zsh completion for @HEADER_NAME@ -*- shell-script -*-
+
+# Appends one line to the file named by BASH_COMP_DEBUG_FILE, when it is set.
+__@PROGRAM@_debug()
+{
+    local file="${BASH_COMP_DEBUG_FILE}"
+    if [[ -n ${file} ]]; then
+        print -r -- "$*" >>"${file}"
+    fi
+}
+
+_@PROGRAM@()
+{
+    # Directive bits of the answer's last line.
+    local -i failedBit=1 noSpaceBit=2 noFilesBit=4 extensionsBit=8 dirsOnlyBit=16 keepOrderBit=32
+    local lastWord flagPrefix request out lastLine line value dir
+    local -i directive
+    local -a values completions messages compOpts globs
+
+    __@PROGRAM@_debug "---- zsh completion of @PROGRAM@: CURRENT=${CURRENT} words=(${(j: :)words})"
+
+    # Complete the word under the cursor; whatever follows it on the line is not sent.
+    words=("${(@)words[1,CURRENT]}")
+    lastWord=${words[-1]}
+
+    # zsh matches the whole "--flag=value" word while the program answers with values only:
+    # put the flag part back in front of each of them.
+    if [[ ${lastWord} == -*=* ]]; then
+        flagPrefix=${(M)lastWord#-*=}
+    fi
+
+    # The words go through eval as typed, so quoting and variables on the line take effect.
+    request="${words[1]} @REQUEST@ ${(j: :)words[2,-1]}"
+    if [[ -z ${lastWord} ]]; then
+        request+='""'
+    fi
+    __@PROGRAM@_debug "request: ${request}"
+    out=$(eval "${request}" 2>/dev/null)
+    __@PROGRAM@_debug "answer: ${out//$'\n'/\\n}"
+
+    # The last line, when it starts with a colon, carries the directive.
+    lastLine=${out##*$'\n'}
+    if [[ ${lastLine} == :* ]]; then
+        value=${lastLine#:}
+        [[ ${value} == <-> ]] && directive=${value} || directive=0
+        if [[ ${out} == *$'\n'* ]]; then
+            out=${out%$'\n'*}
+        else
+            out=
+        fi
+    else
+        directive=0
+    fi
+    __@PROGRAM@_debug "directive: ${directive}"
+
+    if (( directive & failedBit )); then
+        __@PROGRAM@_debug "the program reported a failure: nothing to offer"
+        return 1
+    fi
+
+    for line in "${(@f)out}"; do
+        [[ -z ${line} ]] && continue
+        if [[ ${line} == '_activeHelp_ '* ]]; then
+            line=${line#'_activeHelp_ '}
+            [[ -n ${line} ]] && messages+=("${line}")
+            continue
+        fi
+        values+=("${line%%$'\t'*}")
+        # _describe reads "value:description"; colons that belong to the text are escaped.
+        line=${line//:/\\:}
+        completions+=("${flagPrefix//:/\\:}${line/$'\t'/:}")
+    done
+
+    if (( ${#messages} )); then
+        # Explanations are printed through compadd's prompt expansion: keep "%" literal.
+        for line in "${messages[@]}"; do
+            compadd -x "${line//\%/%%}"
+        done
+        if (( ${#completions} )) || ! (( directive & noFilesBit )); then
+            compadd -x '--'
+        fi
+    fi
+
+    if (( directive & noSpaceBit )); then
+        compOpts+=(-S '')
+    fi
+
+    if (( directive & extensionsBit )); then
+        for value in "${values[@]}"; do
+            [[ ${value} == \** ]] && globs+=(-g "${value}") || globs+=(-g "*.${value}")
+        done
+        __@PROGRAM@_debug "file names with patterns: ${globs[*]}"
+        _files "${globs[@]}"
+    elif (( directive & dirsOnlyBit )); then
+        # _path_files rather than _files, which would fall back to all files when no
+        # directory fits.
+        local -a expl
+        dir=${values[1]-}
+        if [[ -n ${dir} ]]; then
+            # A relative -W argument would be taken for a parameter name: make it absolute.
+            [[ ${dir} == /* ]] || dir=${PWD%/}/${dir}
+            __@PROGRAM@_debug "directories inside ${dir}"
+            _wanted directories expl directory _path_files -/ -W "${dir}"
+        else
+            __@PROGRAM@_debug "directories"
+            _wanted directories expl directory _path_files -/
+        fi
+    else
+        local -a order
+        (( directive & keepOrderBit )) && order=(-V)
+        if ! _describe "${order[@]}" 'completions' completions "${compOpts[@]}"; then
+            if (( directive & noFilesBit )); then
+                __@PROGRAM@_debug "no completion fits and file names are not wanted"
+                return 1
+            fi
+            __@PROGRAM@_debug "no completion fits: file names"
+            _files
+        fi
+    fi
+}
+
+# Run the function when zsh autoloads this file as _@PROGRAM@; when the file is only
+# sourced, the compdef line at the top has registered it.
+if [[ ${funcstack[1]} == _@PROGRAM@ ]]; then
+    _@PROGRAM@ "$@"
+fi
