@@ -1,1 +1,226 @@
 # powershell completion for @HEADER_NAME@ -*- shell-script -*-
+
+# Appends its arguments, as one line, to the file that BASH_COMP_DEBUG_FILE
+# names; does nothing while that variable is unset or empty.
+function __@PROGRAM@_debug {
+    if ($env:BASH_COMP_DEBUG_FILE) {
+        "$args" | Out-File -Append -Encoding utf8 -LiteralPath "$env:BASH_COMP_DEBUG_FILE"
+    }
+}
+
+# Puts a backtick before every character that PowerShell would otherwise read
+# as syntax, so that a value is inserted as one literal argument.
+filter __@PROGRAM@_escapeStringWithSpecialChars {
+    $_ -replace '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&', '`$&'
+}
+
+[scriptblock]${__@IDENT@CompleterBlock} = {
+    param(
+        $WordToComplete,
+        $CommandAst,
+        $CursorPosition
+    )
+
+    # The words typed so far, up to the cursor.
+    $Command = $CommandAst.CommandElements -join ' '
+    if ($Command.Length -gt $CursorPosition) {
+        $Command = $Command.Substring(0, $CursorPosition)
+    }
+    __@PROGRAM@_debug ""
+    __@PROGRAM@_debug "--- completing [$Command] at $CursorPosition, word [$WordToComplete]"
+
+    # The program word as typed (so that aliases keep working), then the
+    # request command, then everything after the program word.
+    $Program, $Arguments = $Command.Split(' ', 2)
+    $Request = "$Program @REQUEST@ $Arguments"
+
+    # With the cursor inside a word, only its part before the cursor counts.
+    if ($WordToComplete -ne '') {
+        $WordToComplete = "$Arguments".Split(' ')[-1]
+    }
+    __@PROGRAM@_debug "The word before the cursor: [$WordToComplete]"
+
+    # PowerShell replaces the whole --flag=value word, but the program
+    # completes only the value: keep the flag part to put back in front.
+    $Flag = $null
+    if ($WordToComplete.StartsWith('--') -and $WordToComplete.Contains('=')) {
+        $Flag, $WordToComplete = $WordToComplete.Split('=', 2)
+        __@PROGRAM@_debug "A value of $Flag, so the word is: [$WordToComplete]"
+    }
+
+    if ($WordToComplete -eq '' -and $null -eq $Flag) {
+        # The cursor stands after a space: ask for an empty word. How an empty
+        # argument reaches a native program depends on the version and on the
+        # argument passing mode: the legacy way drops a plain "".
+        $Version = $PSVersionTable.PSVersion
+        if ($Version -lt [version]'7.2.0' -or
+            ($Version -lt [version]'7.3.0' -and
+             -not [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -or
+            (($Version -ge [version]'7.3.0' -or
+              [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -and
+             $PSNativeCommandArgumentPassing -eq 'Legacy')) {
+            $Request += ' `"`"'
+        } else {
+            $Request += ' ""'
+        }
+    }
+    __@PROGRAM@_debug "Calling $Request"
+
+    # Active help cannot be shown here; turn it off for this one call only.
+    # Running the program also sets the session's last exit code, which the
+    # user did not ask for: keep that too.
+    $SavedActiveHelp = $env:@ACTIVE_HELP_VAR@
+    $HadExitCode = Test-Path -LiteralPath 'variable:global:LASTEXITCODE'
+    $SavedExitCode = $global:LASTEXITCODE
+    $env:@ACTIVE_HELP_VAR@ = 0
+    $Out = @()
+    try {
+        # Standard error is captured too, so that it is not shown, and
+        # goes to the debug log. Given no input of its own, the program
+        # would share the terminal, and keys typed meanwhile would echo.
+        foreach ($Item in Invoke-Expression -Command "@() | $Request 2>&1") {
+            if ($Item -is [System.Management.Automation.ErrorRecord]) {
+                __@PROGRAM@_debug "Standard error: $Item"
+            } else {
+                $Out += "$Item"
+            }
+        }
+    } catch {
+        __@PROGRAM@_debug "The request failed: $_"
+        return
+    } finally {
+        if ($null -eq $SavedActiveHelp) {
+            Remove-Item -LiteralPath 'env:@ACTIVE_HELP_VAR@' -ErrorAction Ignore
+        } else {
+            $env:@ACTIVE_HELP_VAR@ = $SavedActiveHelp
+        }
+        if ($HadExitCode) {
+            $global:LASTEXITCODE = $SavedExitCode
+        } else {
+            Remove-Variable -Scope Global -Name LASTEXITCODE -ErrorAction Ignore
+        }
+    }
+
+    # The last line is the directive, ":" and a number. An answer that does
+    # not end in one carries only candidates, with directive 0.
+    $Directive = 0
+    if ($Out.Count -gt 0 -and $Out[-1] -match '^:+(\d*)$') {
+        if ($Matches[1] -ne '') {
+            $Directive = [int]$Matches[1]
+        }
+        $DirectiveLine = $Out[-1]
+        $Out = @($Out | Where-Object { $_ -ne $DirectiveLine })
+    }
+    __@PROGRAM@_debug "Directive: $Directive"
+    __@PROGRAM@_debug "Candidates: $($Out -join ' | ')"
+
+    if (($Directive -band 1) -ne 0) {
+        __@PROGRAM@_debug "The program failed: nothing to offer"
+        return
+    }
+
+    [object[]]$Values = foreach ($Line in $Out) {
+        # Active-help messages are off for the request; should a program
+        # send one all the same, it is no value to insert.
+        if ($Line -eq '' -or $Line.StartsWith('_activeHelp_ ')) {
+            continue
+        }
+        $Name, $Description = $Line.Split("`t", 2)
+        # A tool tip must not be empty.
+        if (-not $Description) {
+            $Description = ' '
+        }
+        # Hash tables, as constrained sessions allow no custom objects.
+        @{ Name = "$Name"; Description = "$Description" }
+    }
+
+    $Space = ' '
+    if (($Directive -band 2) -ne 0) {
+        __@PROGRAM@_debug "No space after the value"
+        $Space = ''
+    }
+
+    if (($Directive -band 8) -ne 0 -or ($Directive -band 16) -ne 0) {
+        # File-extension filters and directory-only completion are not
+        # available here; PowerShell completes paths of its own.
+        __@PROGRAM@_debug "File filters are left to PowerShell's own path completion"
+        return
+    }
+
+    [object[]]$Values = foreach ($Value in $Values) {
+        if ($Value.Name.StartsWith($WordToComplete, [StringComparison]::OrdinalIgnoreCase)) {
+            if ($null -ne $Flag) {
+                $Value.Name = $Flag + '=' + $Value.Name
+            }
+            $Value
+        }
+    }
+
+    # The column for the descriptions, when several values are listed.
+    $Longest = 0
+    foreach ($Value in $Values) {
+        if ($Longest -lt $Value.Name.Length) {
+            $Longest = $Value.Name.Length
+        }
+    }
+
+    if (($Directive -band 32) -eq 0) {
+        [object[]]$Values = $Values | Sort-Object -Property { $_.Name }
+    }
+
+    if (($Directive -band 4) -ne 0 -and $Values.Count -eq 0) {
+        # A lone empty string keeps PowerShell from completing paths.
+        __@PROGRAM@_debug "Nothing fits, and no file names either"
+        return ''
+    }
+
+    $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
+    $Mode = 'TabCompleteNext'
+    if (Get-Command -Name Get-PSReadLineKeyHandler -ErrorAction Ignore) {
+        $TabHandler = Get-PSReadLineKeyHandler | Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1
+        if ($TabHandler) {
+            $Mode = $TabHandler.Function
+        }
+    }
+    __@PROGRAM@_debug "Tab is bound to $Mode"
+
+    foreach ($Value in $Values) {
+        $Listed = $Value.Name
+        switch ($Mode) {
+            'Complete' {
+                # Like bash: one value is inserted whole; of several, their
+                # common prefix is inserted and they are listed in a column
+                # with their descriptions.
+                $Text = "$($Value.Name | __@PROGRAM@_escapeStringWithSpecialChars)"
+                if ($Values.Count -eq 1) {
+                    $Text += $Space
+                } else {
+                    $Listed = $Value.Name.PadRight($Longest)
+                    if ($Value.Description -ne ' ') {
+                        $Listed += "  ($($Value.Description))"
+                    }
+                    # With only one text to give, it has to be the listed one.
+                    if (-not $FullLanguage) {
+                        $Text = $Listed
+                    }
+                }
+            }
+            'MenuComplete' {
+                # The menu shows the name and the description as tool tip.
+                $Text = "$($Value.Name | __@PROGRAM@_escapeStringWithSpecialChars)$Space"
+            }
+            default {
+                # Cycling through the values: no space, the next Tab moves on.
+                $Text = "$($Value.Name | __@PROGRAM@_escapeStringWithSpecialChars)"
+            }
+        }
+        if ($FullLanguage) {
+            [System.Management.Automation.CompletionResult]::new(
+                $Text, $Listed, 'ParameterValue', $Value.Description)
+        } else {
+            $Text
+        }
+    }
+}
+
+Register-ArgumentCompleter -Native -CommandName '@PROGRAM@' -ScriptBlock ${__@IDENT@CompleterBlock}
