@@ -88,6 +88,10 @@ _@PROGRAM@()
         compOpts+=(-S '')
     fi
 
+    if (( directive & (extensionsBit | dirsOnlyBit) )); then
+        # File names complete the part after a flag's "=", which stays in front of them.
+        [[ -n ${flagPrefix} ]] && compset -P "${(b)flagPrefix}"
+    fi
     if (( directive & extensionsBit )); then
         for value in "${values[@]}"; do
             [[ ${value} == \** ]] && globs+=(-g "${value}") || globs+=(-g "*.${value}")
@@ -117,6 +121,7 @@ _@PROGRAM@()
                 return 1
             fi
             __@PROGRAM@_debug "no completion fits: file names"
+            [[ -n ${flagPrefix} ]] && compset -P "${(b)flagPrefix}"
             _files
         fi
     fi
