@@ -167,20 +167,19 @@ Completions complete(Command& root, const Args& args, Io& io) {
     FlagValue fv = detectFlagValue(target, found.args, toComplete);
 
     // Parsed once with an end-of-flags marker added: if that leaves more
-    // positional words, the line already holds "--" and flags are over.
-    Args positionals;
+    // positional words, the line already holds "--" and flags are over. A
+    // command that parses no flags takes every word as positional.
+    auto parse = [&target](const Args& words, Args& positionals) -> std::optional<Error> {
+        if (!target.disableFlagParsing) return parseFlags(target, words, positionals);
+        positionals = words;
+        return std::nullopt;
+    };
     Args withMarker = fv.args;
     withMarker.push_back("--");
-    size_t countWithMarker = 0;
-    if (target.disableFlagParsing) {
-        positionals = withMarker;
-    } else {
-        (void)parseFlags(target, withMarker, positionals);
-    }
-    countWithMarker = positionals.size();
-    if (target.disableFlagParsing) {
-        positionals = fv.args;
-    } else if (auto e = parseFlags(target, fv.args, positionals)) {
+    Args positionals;
+    (void)parse(withMarker, positionals);
+    const size_t countWithMarker = positionals.size();
+    if (auto e = parse(fv.args, positionals)) {
         reportError(target,
                     "Error while parsing flags from args " + listText(fv.args) + ": " + e->message,
                     io);
