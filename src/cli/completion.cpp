@@ -1,9 +1,12 @@
 #include "cli/completion.hpp"
 
+#include <cerrno>
+
 #include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
 #include "cli/quote.hpp"
+#include "sys/process.hpp"
 
 namespace cli {
 
@@ -142,10 +145,17 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
         Flag* noDescriptions = findFlag(self, "no-descriptions");
         std::string script =
             completionScript(shell, program, !(noDescriptions && noDescriptions->value));
+        errno = 0;
         scriptOut.write(script.data(), static_cast<std::streamsize>(script.size()));
         scriptOut.flush();
-        if (!scriptOut) return Error{"failed to write the completion script"};
-        return std::nullopt;
+        if (scriptOut) return std::nullopt;
+        // The stream keeps no reason; the C library's errno from the failed
+        // write does, for the process's own streams.
+        const int reason = errno;
+        scriptOut.clear();
+        std::string message = "failed to write the completion script";
+        if (reason != 0) message += ": " + sys::errnoText(reason);
+        return Error{message};
     };
     return c;
 }
