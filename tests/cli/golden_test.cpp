@@ -408,42 +408,8 @@ std::vector<Row> rows() {
 // ---------------------------------------------------------------------------------------------
 // Comparison.
 
-/// The text with line breaks, tabs, quotes, backslashes and other unprintable bytes escaped, so
-/// that two texts that differ only in white space look different in a failure message.
-std::string visible(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            default:
-                if (c < 0x20 || c >= 0x7f) {
-                    char buf[5];
-                    std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out;
-}
-
-std::string commandLine(const std::vector<std::string>& args) {
-    std::string line = "velk";
-    for (const auto& a : args) line += " '" + visible(a) + "'";
-    return line;
-}
+using harness::commandLine;
+using harness::visible;
 
 void expectSame(const char* stream, const Row& row, const std::string& expected,
                 const std::string& actual) {

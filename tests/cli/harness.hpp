@@ -27,6 +27,14 @@ struct Options {
 /// Runs `program args...` (velk by default) and waits for it.
 Run run(const std::vector<std::string>& args, const Options& options = {});
 
+/// The text with line breaks, tabs, quotes, backslashes and other unprintable
+/// bytes escaped, so that two texts that differ only in white space look
+/// different in a failure message.
+std::string visible(const std::string& text);
+
+/// "velk 'arg' 'arg'...", with each argument made visible.
+std::string commandLine(const std::vector<std::string>& args);
+
 /// The velk binary under test.
 std::string velkBinary();
 
