@@ -71,7 +71,7 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     # user did not ask for: keep that too.
     $SavedActiveHelp = $env:@ACTIVE_HELP_VAR@
     $HadExitCode = Test-Path -LiteralPath 'variable:global:LASTEXITCODE'
-    $SavedExitCode = $global:LASTEXITCODE
+    $SavedExitCode = if ($HadExitCode) { $global:LASTEXITCODE }
     $env:@ACTIVE_HELP_VAR@ = 0
     $Out = @()
     try {
@@ -119,7 +119,8 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         return
     }
 
-    [object[]]$Values = foreach ($Line in $Out) {
+    # Always an array, even of none: strict mode has no Count on $null.
+    $Values = @(foreach ($Line in $Out) {
         # Active-help messages are off for the request; should a program
         # send one all the same, it is no value to insert.
         if ($Line -eq '' -or $Line.StartsWith('_activeHelp_ ')) {
@@ -132,7 +133,7 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         }
         # Hash tables, as constrained sessions allow no custom objects.
         @{ Name = "$Name"; Description = "$Description" }
-    }
+    })
 
     $Space = ' '
     if (($Directive -band 2) -ne 0) {
@@ -147,14 +148,14 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         return
     }
 
-    [object[]]$Values = foreach ($Value in $Values) {
+    $Values = @(foreach ($Value in $Values) {
         if ($Value.Name.StartsWith($WordToComplete, [StringComparison]::OrdinalIgnoreCase)) {
             if ($null -ne $Flag) {
                 $Value.Name = $Flag + '=' + $Value.Name
             }
             $Value
         }
-    }
+    })
 
     # The column for the descriptions, when several values are listed.
     $Longest = 0
@@ -165,7 +166,7 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     }
 
     if (($Directive -band 32) -eq 0) {
-        [object[]]$Values = $Values | Sort-Object -Property { $_.Name }
+        $Values = @($Values | Sort-Object -Property { $_.Name })
     }
 
     if (($Directive -band 4) -ne 0 -and $Values.Count -eq 0) {

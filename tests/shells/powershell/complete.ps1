@@ -3,18 +3,25 @@
 # for each case named in the expected-results file, in that file's format.
 #
 #   pwsh -NoProfile -NonInteractive -File complete.ps1 <scenarios.tsv>
-#       <expected.txt> <script> <stand-in dir> <fixture dir>
+#       <expected.txt> <script> <stand-in dir> <fixture dir> [-Strict]
 #
 # The stand-in directory holds the stand-in as "velk" and is first on PATH;
-# the fixture directory is the working directory of every case.
+# the fixture directory is the working directory of every case. -Strict runs
+# everything, the completer included, under Set-StrictMode -Version Latest.
+# This script runs no native program of its own, and the completer leaves
+# LASTEXITCODE as it found it: every case meets a session without one.
 param(
     [string]$Scenarios,
     [string]$Expected,
     [string]$Script,
     [string]$StandIn,
-    [string]$Fixture
+    [string]$Fixture,
+    [switch]$Strict
 )
 $ErrorActionPreference = 'Stop'
+if ($Strict) {
+    Set-StrictMode -Version Latest
+}
 $Scenarios, $Expected, $Script, $StandIn, $Fixture =
     ($Scenarios, $Expected, $Script, $StandIn, $Fixture | Resolve-Path).Path
 

@@ -65,15 +65,20 @@ check() { # name, then a command that prints nothing when all is well
 
 case $part in
 function)
-    pwsh_run -File "$here/complete.ps1" "$shared/scenarios.tsv" "$here/expected.txt" \
-        "$work/velk.ps1" "$work/bin" "$work/cwd" >"$work/actual" 2>"$work/stderr" || {
-        cat "$work/actual" "$work/stderr"
-        exit 1
-    }
-    check 'every scenario offers what expected.txt says' \
-        diff -u <(grep -v -e '^#' -e '^$' "$here/expected.txt") "$work/actual"
-    # The stand-in writes to standard error on every call.
-    check 'nothing reaches the terminal from the program' cat "$work/stderr"
+    # Strict mode is PowerShell's "set -u": a user may have it on, and the
+    # completer must give the same results there.
+    for strict in '' -Strict; do
+        pwsh_run -File "$here/complete.ps1" "$shared/scenarios.tsv" "$here/expected.txt" \
+            "$work/velk.ps1" "$work/bin" "$work/cwd" $strict >"$work/actual" 2>"$work/stderr" || {
+            cat "$work/actual" "$work/stderr"
+            exit 1
+        }
+        check "every scenario offers what expected.txt says${strict:+, in strict mode}" \
+            diff -u <(grep -v -e '^#' -e '^$' "$here/expected.txt") "$work/actual"
+        # The stand-in writes to standard error on every call.
+        check "nothing reaches the terminal from the program${strict:+, in strict mode}" \
+            cat "$work/stderr"
+    done
     ;;
 checks)
     header_is_padded() {
