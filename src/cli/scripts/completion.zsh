@@ -3,12 +3,13 @@ compdef _@PROGRAM@ @PROGRAM@
 
 # zsh completion for @HEADER_NAME@ -*- shell-script -*-
 
-# Appends one line to the file named by BASH_COMP_DEBUG_FILE, when it is set.
+# Appends one line to the file named by BASH_COMP_DEBUG_FILE, when it is set. A file that
+# cannot be opened is skipped without a word on the terminal.
 __@PROGRAM@_debug()
 {
     local file="${BASH_COMP_DEBUG_FILE}"
     if [[ -n ${file} ]]; then
-        print -r -- "$*" >>"${file}"
+        { print -r -- "$*" >>"${file}" } 2>/dev/null
     fi
 }
 
@@ -16,7 +17,7 @@ _@PROGRAM@()
 {
     # Directive bits of the answer's last line.
     local -i failedBit=1 noSpaceBit=2 noFilesBit=4 extensionsBit=8 dirsOnlyBit=16 keepOrderBit=32
-    local lastWord flagPrefix request out lastLine line value dir
+    local lastWord flagPrefix describedPrefix request out lastLine line value dir
     local -i directive
     local -a values completions messages compOpts globs
 
@@ -25,12 +26,19 @@ _@PROGRAM@()
     # Complete the word under the cursor; whatever follows it on the line is not sent.
     words=("${(@)words[1,CURRENT]}")
     lastWord=${words[-1]}
+    # A word with an open quote would not evaluate: close it with the quote zsh reports.
+    if [[ -n ${compstate[quote]} ]]; then
+        words[-1]+=${compstate[quote]#\$}
+    fi
 
     # zsh matches the whole "--flag=value" word while the program answers with values only:
     # put the flag part back in front of each of them.
     if [[ ${lastWord} == -*=* ]]; then
         flagPrefix=${(M)lastWord#-*=}
     fi
+    # _describe reads "value:description" and takes a backslash as an escape: the flag part as
+    # the user meant it, with its backslashes and colons escaped, like every line below.
+    describedPrefix=${${${(Q)flagPrefix}//\\/\\\\}//:/\\:}
 
     # The words go through eval as typed, so quoting and variables on the line take effect.
     request="${words[1]} @REQUEST@ ${(j: :)words[2,-1]}"
@@ -69,9 +77,10 @@ _@PROGRAM@()
             continue
         fi
         values+=("${line%%$'\t'*}")
-        # _describe reads "value:description"; colons that belong to the text are escaped.
+        # Backslashes first, so that those escaping the colons stay single.
+        line=${line//\\/\\\\}
         line=${line//:/\\:}
-        completions+=("${flagPrefix//:/\\:}${line/$'\t'/:}")
+        completions+=("${describedPrefix}${line/$'\t'/:}")
     done
 
     if (( ${#messages} )); then
@@ -128,7 +137,7 @@ _@PROGRAM@()
 }
 
 # Run the function when zsh autoloads this file as _@PROGRAM@; when the file is only
-# sourced, the compdef line at the top has registered it.
-if [[ ${funcstack[1]} == _@PROGRAM@ ]]; then
+# sourced or evaluated, the compdef line at the top has registered it.
+if [[ ${zsh_eval_context[-1]-} == loadautofunc ]]; then
     _@PROGRAM@ "$@"
 fi

@@ -4,7 +4,9 @@
 #   zsh -f driver.zsh VELK SOURCE_DIR LEVEL
 #
 # LEVEL is one of
-#   functions  every scenario in an interactive zsh on a pseudo-terminal, with compadd and
+#   functions  every scenario (those of ../scenarios.tsv that every shell's driver runs, and
+#              those of scenarios.tsv beside this file that only this one runs) in an
+#              interactive zsh on a pseudo-terminal, with compadd and
 #              _message spied on: what the script offered, how, and the line after Tab
 #   terminal   every scenario in zsh inside tmux: the line after a real Tab key, the screen
 #   script     the script as text and as loaded: registration, --no-descriptions, loading by
@@ -24,7 +26,8 @@ level=${3:?level}
 velk=${velk:A}
 src=${src:A}
 here=$src/tests/shells/zsh
-scenarios=$src/tests/shells/scenarios.tsv
+# The scenarios that every shell's driver runs, then those that only this one runs.
+scenarios=($src/tests/shells/scenarios.tsv $here/scenarios.tsv)
 
 integer passed=0 failed=0
 timeout_s=20
@@ -92,16 +95,18 @@ unescape() {
 typeset -a names
 typeset -A typed answer request
 load_scenarios() {
-    local line
+    local line file
     local -a f
-    while IFS= read -r line; do
-        [[ -z $line || $line == \#* ]] && continue
-        f=("${(@ps:\t:)line}")
-        names+=($f[1])
-        unescape $f[2]; typed[$f[1]]=$REPLY
-        unescape $f[3]; answer[$f[1]]=$REPLY
-        request[$f[1]]=$f[4]
-    done <$scenarios
+    for file in $scenarios; do
+        while IFS= read -r line; do
+            [[ -z $line || $line == \#* ]] && continue
+            f=("${(@ps:\t:)line}")
+            names+=($f[1])
+            unescape $f[2]; typed[$f[1]]=$REPLY
+            unescape $f[3]; answer[$f[1]]=$REPLY
+            request[$f[1]]=$f[4]
+        done <$file
+    done
 }
 
 # expected.tsv: name, offered, listed, messages, options, line after Tab, screen, request, why.
@@ -208,7 +213,9 @@ pty_start() {
     zpty -w $name "source ${(q)setup}"
     pty_wait $name '<<ready>>'
 }
-# pty_wait NAME MARKER: reads until MARKER; fails after $timeout_s seconds.
+# pty_wait NAME MARKER: reads until MARKER, leaving what was read in $pty_out; fails after
+# $timeout_s seconds.
+pty_out=
 pty_wait() {
     local fd=$ptys[$1] chunk buf=
     float deadline=$(( EPOCHREALTIME + timeout_s )) left
@@ -221,6 +228,7 @@ pty_wait() {
         fi
         buf+=$chunk
     done
+    pty_out=$buf
 }
 typeset -A pty_sync
 # pty_complete NAME LINE: types LINE, Tab, then the report key; leaves the record in $rec.
@@ -276,6 +284,11 @@ check_scenario() {
     read_log
     check "$1: request" "${e_request[$1]:-$request[$1]}" "$REPLY"
     return 0
+}
+
+# Text typed on a line must not run when Tab is pressed (scenario quoted-earlier-words).
+check_nothing_ran() {
+    check "no typed command ran" absent "$([[ -e $work/ran-on-tab ]] && print present || print absent)"
 }
 
 print_row() {
@@ -343,6 +356,7 @@ level_functions() {
         check "$name: options" "$e_options[$name]" "$got[options]"
         check "$name: line after Tab" "$e_line[$name]" "$got[line]|"
     done
+    check_nothing_ran
 }
 
 level_terminal() {
@@ -372,6 +386,7 @@ level_terminal() {
             fi
         done
     done
+    check_nothing_ran
 }
 
 level_script() {
@@ -409,6 +424,16 @@ level_script() {
         "$(comm -13 $tmp/functions.before $tmp/functions.after)"
     check "loading: new parameters" "" "$(comm -13 $tmp/params.before $tmp/params.after)"
     check "loading: no request while loading" "" "$(<$bin/log)"
+    # Sourced in other ways, it only registers, and quietly: by its plain name from the
+    # folder that zsh autoloads it from, and with the options ksh_arrays and nounset set.
+    local how
+    for how in 'cd $2:h && source _velk' 'setopt ksh_arrays nounset; source $2'; do
+        : >$bin/log
+        zsh -f -c "autoload -Uz compinit && compinit -u -d \$1/zcompdump-load; $how
+                   print -r -- \${_comps[velk]}" zsh $tmp $fpdir/_velk >$tmp/stdout 2>$err
+        check "loading, $how: status and output" "0:_velk:" "$?:$(<$tmp/stdout):$(<$err)"
+        check "loading, $how: no request while loading" "" "$(<$bin/log)"
+    done
 
     # The same completions from the sourced script as from the autoloaded one.
     write_setup source
@@ -438,6 +463,14 @@ level_script() {
     zpty -w S "unset BASH_COMP_DEBUG_FILE; rm -f ${(q)dlog}"
     pty_complete S $typed[$name] || return 1
     check "debug log while unset" "absent" "$([[ -e $dlog ]] && print present || print absent)"
+    # A log that cannot be opened is skipped: the terminal shows no error, and the completion
+    # is the same.
+    zpty -w S "export BASH_COMP_DEBUG_FILE=${(q)tmp}/absent/debug.log"
+    pty_complete S $typed[$name] || return 1
+    read_record
+    check "unopenable debug log: terminal" "" "${(M)pty_out:#*no such file*}"
+    check "unopenable debug log: line after Tab" "$e_line[$name]" "$got[line]|"
+    zpty -w S "unset BASH_COMP_DEBUG_FILE"
 
     # Completions leave no global parameter or function behind.
     zpty -w S "typeset +m '*' | sort >${(q)tmp}/p.before; print -rl -- \${(k)functions} | sort >${(q)tmp}/f.before"
@@ -464,6 +497,7 @@ real_cases=(
     'velk -t '          'file.log | file.txt | other.md | sub | subway | with\ space.txt' '-'
                         'velk -t |'
     'velk un'           'uninstall'  'uninstall  -- uninstalls a package' 'velk uninstall |'
+    "velk 'ins"         'install'                       '-'  "velk 'install' |"
 )
 # The same through the script written with --no-descriptions.
 real_nodesc_cases=(
