@@ -1,10 +1,12 @@
 # fish completion for @HEADER_NAME@ -*- shell-script -*-
 
-# Appends one line to the file named by BASH_COMP_DEBUG_FILE, when it is set.
+# Appends one line to the file named by BASH_COMP_DEBUG_FILE, when it is set. fish warns on
+# the terminal about a redirection that fails whatever its standard error, so tee opens the
+# file: one that cannot be opened is skipped without a word.
 function __@IDENT@_debug
     set -l file "$BASH_COMP_DEBUG_FILE"
     if test -n "$file"
-        echo "$argv" >>"$file"
+        echo "$argv" | command tee -a -- "$file" >/dev/null 2>&1
     end
 end
 
@@ -13,13 +15,18 @@ end
 function __@IDENT@_perform_completion
     __@IDENT@_debug "---- fish completion of @PROGRAM@"
 
+    # fish gives the earlier tokens without their quotes and escapes, and the token under the
+    # cursor as typed: that one is unquoted too. Then every word is escaped for the eval below,
+    # so that the program receives the words as the user meant them and nothing on the line
+    # runs; the program word keeps a leading "~" for fish to expand.
     set -l args (commandline -opc)
     set -l token (commandline -ct)
-    set -l lastArg (string escape -- "$token")
+    set -l current (string unescape -- "$token"); or set current "$token"
+    set -l program (string escape --no-quoted -- $args[1] | string replace -r '^\\\\~' '~')
     __@IDENT@_debug "tokens: $args, current token: $token"
 
     # Active help has no place in fish's completion pager.
-    set -l request @ACTIVE_HELP_VAR@=0 $args[1] @REQUEST@ $args[2..-1] $lastArg
+    set -l request @ACTIVE_HELP_VAR@=0 $program @REQUEST@ (string escape -- $args[2..-1] "$current")
     set request "$request"
     __@IDENT@_debug "request: $request"
     set -l results (eval $request 2>/dev/null)
@@ -34,8 +41,8 @@ function __@IDENT@_perform_completion
     test (count $results) -gt 0; or return
 
     # fish matches the whole "--flag=value" token while the program answers with values
-    # only: put the flag part back in front of each of them.
-    set -l flagPrefix (string match -r -- '^-[^=]*=' "$token")
+    # only: put the flag part, as the user meant it, back in front of each of them.
+    set -l flagPrefix (string match -r -- '^-[^=]*=' "$current")
     for comp in $results[1..-2]
         printf '%s%s\n' "$flagPrefix" "$comp"
     end
@@ -110,8 +117,10 @@ function __@IDENT@_prepare_completions
     if test $noSpace -eq 1 -o $noFiles -eq 0
         # Only what begins with the current token counts: fish's own looser matching could
         # otherwise keep a lone candidate from being inserted, or hide that none fits.
+        # The token as the user meant it, which is how the candidates are written.
         set -l token (commandline -ct)
-        set -l prefix (string escape --style=regex -- "$token")
+        set -l current (string unescape -- "$token"); or set current "$token"
+        set -l prefix (string escape --style=regex -- "$current")
         if test (count $__@IDENT@_comp_results) -gt 0
             set -g __@IDENT@_comp_results (string match -r -- "^$prefix.*" $__@IDENT@_comp_results)
         end

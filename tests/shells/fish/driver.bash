@@ -4,8 +4,10 @@
 #   bash driver.bash VELK SOURCE_DIR LEVEL
 #
 # LEVEL is one of
-#   functions  every scenario through `complete -C` in one fish that sourced the script:
-#              the candidates fish offers, the request, the cached answer forgotten after
+#   functions  every scenario (those of ../scenarios.tsv that every shell's driver runs, and
+#              those of scenarios.tsv beside this file that only this one runs) through
+#              `complete -C` in one fish that sourced the script: the candidates fish
+#              offers, the request, the cached answer forgotten after
 #   terminal   every scenario in an interactive fish inside tmux that autoloads the script
 #              from vendor_completions.d: the line after a real Tab key, the screen
 #   script     the script as text and as loaded: --no-descriptions, loading, global state,
@@ -23,7 +25,8 @@ velk=$(readlink -f "${1:?velk binary}")
 src=$(readlink -f "${2:?source directory}")
 level=${3:?level}
 here=$src/tests/shells/fish
-scenarios=$src/tests/shells/scenarios.tsv
+# The scenarios that every shell's driver runs, then those that only this one runs.
+scenarios=("$src/tests/shells/scenarios.tsv" "$here/scenarios.tsv")
 
 passed=0
 failed=0
@@ -113,15 +116,17 @@ split_tsv() {
 names=()
 declare -A typed answer request
 load_scenarios() {
-    local line
-    while IFS= read -r line; do
-        [[ -z $line || $line == \#* ]] && continue
-        split_tsv "$line"
-        names+=("${F[0]}")
-        unescape "${F[1]}"; typed[${F[0]}]=$REPLY
-        unescape "${F[2]}"; answer[${F[0]}]=$REPLY
-        request[${F[0]}]=${F[3]}
-    done <"$scenarios"
+    local line file
+    for file in "${scenarios[@]}"; do
+        while IFS= read -r line; do
+            [[ -z $line || $line == \#* ]] && continue
+            split_tsv "$line"
+            names+=("${F[0]}")
+            unescape "${F[1]}"; typed[${F[0]}]=$REPLY
+            unescape "${F[2]}"; answer[${F[0]}]=$REPLY
+            request[${F[0]}]=${F[3]}
+        done <"$file"
+    done
 }
 
 # expected.tsv: name, offered, line after Tab, screen, request, why.
@@ -279,6 +284,11 @@ check_scenario() {
     return 0
 }
 
+# Text typed on a line must not run when Tab is pressed (scenario quoted-earlier-words).
+check_nothing_ran() {
+    check "no typed command ran" absent "$([[ -e $work/ran-on-tab ]] && echo present || echo absent)"
+}
+
 # --- levels --------------------------------------------------------------------------------
 
 level_functions() {
@@ -293,6 +303,7 @@ level_functions() {
         check "$name: offered" "${e_offered[$name]}" "$offered"
         check "$name: answer forgotten" "" "$(cat "$out/$name/leaked" 2>/dev/null)"
     done
+    check_nothing_ran
 }
 
 level_terminal() {
@@ -326,6 +337,7 @@ level_terminal() {
             done <<<"${e_screen[$name]}"
         fi
     done
+    check_nothing_ran
 }
 
 # fish_run CODE ARGS...: a fish without configuration, in the working directory, with the
@@ -431,6 +443,21 @@ level_script() {
               set -e BASH_COMP_DEBUG_FILE
               complete -C "velk ins" >/dev/null' "$script"
     check "debug log while unset" absent "$([[ -e $dlog ]] && echo present || echo absent)"
+    # A log that cannot be opened is skipped: nothing on the terminal, the same candidates.
+    set_answer "${answer[subcommand-prefix]}"
+    out=$(fish_run 'source $argv[1]
+                    set -gx BASH_COMP_DEBUG_FILE $argv[2]
+                    complete -C "velk ins"' "$script" "$tmp/absent/debug.log" 2>&1)
+    check "unopenable debug log" $'install\tinstalls a package' "$out"
+
+    # A program word that starts with "~" is still expanded.
+    mkdir -p "$home/bin"
+    ln -s "$bin/velk" "$home/bin/velk"
+    set_answer "${answer[subcommand-prefix]}"
+    out=$(fish_run 'source $argv[1]; complete -C "~/bin/velk ins"' "$script" 2>&1)
+    read_log
+    check "program word ~/bin/velk: request" "__complete ins" "$REPLY"
+    check "program word ~/bin/velk: offered" $'install\tinstalls a package' "$out"
 }
 
 # Lines completed through the real velk: typed line, then what `complete -C` offers (as in
@@ -442,12 +469,14 @@ real_cases=(
     'velk --to' '--toggle\tHelp message for toggle'
     'velk help comp' 'completion\tGenerate the autocompletion script for the specified shell'
     'velk completion zsh --no' '--no-descriptions\tdisable completion descriptions'
+    "velk 'ins" 'install\tinstalls a package'
 )
 # Typed line, then the line after Tab in tmux ("|" marks its end).
 real_terminal_cases=(
     'velk ins' 'velk install |'
     'velk completion f' 'velk completion fish |'
     'velk install fi' 'velk install file.|'
+    "velk 'ins" "velk 'install' |"
 )
 
 level_real() {
