@@ -1,10 +1,11 @@
 # powershell completion for @HEADER_NAME@ -*- shell-script -*-
 
 # Appends its arguments, as one line, to the file that BASH_COMP_DEBUG_FILE
-# names; does nothing while that variable is unset or empty.
+# names; does nothing while that variable is unset or empty. A log that
+# cannot be written loses the line, silently and without an entry in $Error.
 function __@PROGRAM@_debug {
     if ($env:BASH_COMP_DEBUG_FILE) {
-        "$args" | Out-File -Append -Encoding utf8 -LiteralPath "$env:BASH_COMP_DEBUG_FILE"
+        Add-Content -LiteralPath "$env:BASH_COMP_DEBUG_FILE" -Value "$args" -Encoding utf8 -ErrorAction Ignore
     }
 }
 

@@ -195,6 +195,26 @@ Check 'the debug log gets the script''s lines appended only while BASH_COMP_DEBU
     Compare-List 'working directory' $Listing @(Get-ChildItem -Force -Recurse -Name $Fixture)
 }
 
+# A stale BASH_COMP_DEBUG_FILE, say into a removed temporary directory,
+# costs the log lines and nothing else.
+Check 'a debug log that cannot be written leaves completion as it was' {
+    Set-Answer "install`n:4`n"
+    foreach ($Log in (Join-Path $Scratch 'gone/debug.log'), $Scratch) {
+        $env:BASH_COMP_DEBUG_FILE = $Log
+        $Error.Clear()
+        try {
+            $Result = Complete 'velk ins'
+        } finally {
+            $env:BASH_COMP_DEBUG_FILE = $null
+        }
+        Compare-List "offered with the log at $Log" @('install') $Result.CompletionMatches.CompletionText
+        Compare-List 'errors' @() @($Error | ForEach-Object { "$_" })
+    }
+    if (Test-Path -LiteralPath (Join-Path $Scratch 'gone')) {
+        'the log''s directory was created'
+    }
+}
+
 Check 'an empty last word reaches the program in every argument passing mode' {
     foreach ($Passing in 'Standard', 'Legacy', 'Windows') {
         Set-Answer ":0`n"
