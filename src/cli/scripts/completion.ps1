@@ -22,10 +22,12 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         $CursorPosition
     )
 
-    # The words typed so far, up to the cursor.
+    # The words typed so far, up to the cursor. The cursor counts from the
+    # start of the whole input, where other code may stand before velk.
     $Command = $CommandAst.CommandElements -join ' '
-    if ($Command.Length -gt $CursorPosition) {
-        $Command = $Command.Substring(0, $CursorPosition)
+    $Cut = $CursorPosition - $CommandAst.Extent.StartOffset
+    if ($Command.Length -gt $Cut) {
+        $Command = $Command.Substring(0, $Cut)
     }
     __@PROGRAM@_debug ""
     __@PROGRAM@_debug "--- completing [$Command] at $CursorPosition, word [$WordToComplete]"

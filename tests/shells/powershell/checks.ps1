@@ -238,6 +238,16 @@ Check 'with the cursor inside the line only the text before it is sent' {
     Compare-List 'request, cursor inside a word' @('__complete ins') (Get-Requests)
     Compare-List 'offered' @('install') $Result.CompletionMatches.CompletionText
     Compare-List 'replaced' @('5 6') "$($Result.ReplacementIndex) $($Result.ReplacementLength)"
+    # The cursor counts from the start of the input, which need not be velk.
+    foreach ($Case in @{ Line = 'echo a; velk ins other'; Cursor = 16 },
+            @{ Line = '    velk ins other'; Cursor = 12 },
+            @{ Line = '$x = $(velk ins other)'; Cursor = 15 },
+            @{ Line = "Get-Item .`n  velk ins other"; Cursor = 21 }) {
+        Set-Answer "install`tinstalls a package`n:4`n"
+        $Result = Complete $Case.Line $Case.Cursor
+        Compare-List "request for [$($Case.Line)]" @('__complete ins') (Get-Requests)
+        Compare-List 'offered' @('install') $Result.CompletionMatches.CompletionText
+    }
 }
 
 Check 'the escape filter marks exactly white space and PowerShell''s special characters' {
