@@ -54,14 +54,15 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     if ($WordToComplete -eq '' -and $null -eq $Flag) {
         # The cursor stands after a space: ask for an empty word. How an empty
         # argument reaches a native program depends on the version and on the
-        # argument passing mode: the legacy way drops a plain "".
+        # argument passing mode: the legacy way drops a plain "". The mode is
+        # the session's, as that is where the request runs (see below).
         $Version = $PSVersionTable.PSVersion
         if ($Version -lt [version]'7.2.0' -or
             ($Version -lt [version]'7.3.0' -and
              -not [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -or
             (($Version -ge [version]'7.3.0' -or
               [ExperimentalFeature]::IsEnabled('PSNativeCommandArgumentPassing')) -and
-             $PSNativeCommandArgumentPassing -eq 'Legacy')) {
+             $global:PSNativeCommandArgumentPassing -eq 'Legacy')) {
             $Request += ' `"`"'
         } else {
             $Request += ' ""'
@@ -81,7 +82,11 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         # Standard error is captured too, so that it is not shown, and
         # goes to the debug log. Given no input of its own, the program
         # would share the terminal, and keys typed meanwhile would echo.
-        foreach ($Item in Invoke-Expression -Command "@() | $Request 2>&1") {
+        # The request runs in an empty module's scope, whose parent is the
+        # session's global one: a variable in the typed line is the user's,
+        # never one of this block's own.
+        $Scope = New-Module -ScriptBlock {}
+        foreach ($Item in & $Scope { Invoke-Expression -Command $args[0] } "@() | $Request 2>&1") {
             if ($Item -is [System.Management.Automation.ErrorRecord]) {
                 __@PROGRAM@_debug "Standard error: $Item"
             } else {

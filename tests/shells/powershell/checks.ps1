@@ -223,6 +223,12 @@ Check 'an empty last word reaches the program in every argument passing mode' {
         Compare-List "request ($Passing)" @("__complete install ''") (Get-Requests)
     }
     $global:PSNativeCommandArgumentPassing = 'Standard'
+    # The request runs at the session's level: a mode set only in a scope
+    # nearer to the completer must not decide how the empty word is written.
+    $PSNativeCommandArgumentPassing = 'Legacy'
+    Set-Answer ":0`n"
+    [void](Complete 'velk install ')
+    Compare-List 'request (Legacy in a scope of its own)' @("__complete install ''") (Get-Requests)
 }
 
 Check 'with the cursor inside the line only the text before it is sent' {
@@ -247,6 +253,26 @@ Check 'with the cursor inside the line only the text before it is sent' {
         $Result = Complete $Case.Line $Case.Cursor
         Compare-List "request for [$($Case.Line)]" @('__complete ins') (Get-Requests)
         Compare-List 'offered' @('install') $Result.CompletionMatches.CompletionText
+    }
+}
+
+# The request is PowerShell code: what the user typed there means what it
+# would mean at the prompt, whatever the completer calls its own variables.
+Check 'variables in the typed line are the session''s own' {
+    $Names = 'Command', 'Program', 'Arguments', 'Request', 'Version', 'Flag', 'Out', 'Item',
+        'Value', 'Values', 'Line', 'Name', 'Directive', 'Mode', 'Text', 'WordToComplete',
+        'CommandAst', 'CursorPosition'
+    foreach ($Name in $Names) {
+        Set-Variable -Scope Global -Name $Name -Value "user-$Name"
+    }
+    try {
+        Set-Answer ":0`n"
+        $Typed = ($Names | ForEach-Object { "`$$_" }) -join ' '
+        [void](Complete "velk install $Typed ")
+        Compare-List 'request' @("__complete install $(($Names | ForEach-Object { "user-$_" }) -join ' ') ''") (
+            Get-Requests)
+    } finally {
+        Remove-Variable -Scope Global -Name $Names
     }
 }
 
