@@ -52,11 +52,13 @@ compopt() {
 # Splits LINE as readline does for completion (at white space; a run of
 # word-break characters other than quotes is a word of its own; a backslash
 # keeps the next character in the word, and quotes what they enclose) and
-# sets COMP_WORDS and COMP_CWORD for a cursor at POINT, at the end of a word
-# or of the line.
+# sets COMP_WORDS and COMP_CWORD for a cursor at POINT, as bash picks the
+# word: the one that starts at the cursor, else the one the cursor is in or
+# at the end of; in white space, the word right after the cursor, or a new
+# empty word there when more white space follows the cursor.
 split_line() {
     local line=$1 point=$2 i c kind="" ck word="" breaks='><=;|&(:'
-    local -a ends=()
+    local -a starts=() ends=()
     COMP_WORDS=()
     COMP_CWORD=-1
     for ((i = 0; i <= ${#line}; i++)); do
@@ -74,6 +76,7 @@ split_line() {
             word=""
         fi
         [[ $ck == space ]] && continue
+        [[ -z $word ]] && starts+=("$i")
         if [[ $c == "\\" ]]; then
             word+=$c${line:i+1:1}
             ((++i))
@@ -93,17 +96,23 @@ split_line() {
         fi
         kind=$ck
     done
-    for i in "${!ends[@]}"; do
-        ((ends[i] == point)) && COMP_CWORD=$i
+    for i in "${!starts[@]}"; do
+        ((starts[i] == point)) && COMP_CWORD=$i && return
     done
-    if ((COMP_CWORD < 0)); then
-        if ((point != ${#line})); then
-            echo "cursor $point in \"$line\" is not at the end of a word" >&2
-            exit 2
+    for i in "${!starts[@]}"; do
+        ((starts[i] < point && point <= ends[i])) && COMP_CWORD=$i && return
+    done
+    for i in "${!starts[@]}"; do
+        if ((starts[i] > point)); then
+            if ((starts[i] > point + 1)); then
+                COMP_WORDS=("${COMP_WORDS[@]:0:i}" "" "${COMP_WORDS[@]:i}")
+            fi
+            COMP_CWORD=$i
+            return
         fi
-        COMP_WORDS+=("")
-        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-    fi
+    done
+    COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 }
 
 # Everything a completion could leave behind, less what the shell or this
@@ -118,20 +127,22 @@ state() {
 }
 
 # Runs the completion of case NAME with SETTINGS (type=N or type=none for a
-# bash without completion types, columns=N, point=N, and sort to compare
-# file names, which come in directory order) and sets REPLIES, OPTIONS and
-# PRINTED in the table's form.
+# bash without completion types, columns=N, point=N, locale=NAME for
+# LC_ALL, sort to compare file names, which come in directory order, and
+# bc or plain, which the caller reads) and sets REPLIES, OPTIONS and PRINTED
+# in the table's form.
 complete_case() {
     local name=$1 settings=$2 type=9 columns=80 point setting sort=0
-    local line=${CASE_LINE[$name]}
+    local line=${CASE_LINE[$name]} LC_ALL=$LC_ALL
     point=${#line}
     for setting in $settings; do
         case $setting in
             type=*) type=${setting#*=} ;;
             columns=*) columns=${setting#*=} ;;
             point=*) point=${setting#*=} ;;
+            locale=*) LC_ALL=${setting#*=} ;;
             sort) sort=1 ;;
-            -) ;;
+            bc | plain | -) ;;
             *) echo "unknown setting $setting" >&2 && exit 2 ;;
         esac
     done
@@ -192,6 +203,8 @@ while IFS='' read -r row || [[ -n $row ]]; do
     [[ -z $row || $row == '#'* ]] && continue
     split_tabs "$row"
     name=${FIELDS[0]}
+    # A row for the other mode only.
+    [[ " ${FIELDS[1]} " == *" "@(bc|plain)" "* && " ${FIELDS[1]} " != *" $mode "* ]] && continue
     if [[ -z ${CASE_LINE[$name]+set} ]]; then
         # A scenario that was renamed or dropped: its row is stale, not wrong.
         echo "note: function.tsv names $name, which no scenario has"

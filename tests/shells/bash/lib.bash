@@ -37,7 +37,9 @@ finish() {
     exit
 }
 
-# Sets REPLY to FIELD with \t, \n and \\ turned into tab, newline, backslash.
+# Sets REPLY to FIELD with \t, \n and \\ turned into tab, newline, backslash,
+# and \xHH into the control character with that hex code, 01 to 1f or 7f
+# (the bash tables' own extension, for answers that hold one).
 decode() {
     local in=$1 out="" i c
     for ((i = 0; i < ${#in}; i++)); do
@@ -47,6 +49,14 @@ decode() {
                 t) out+=$'\t' && ((++i)) && continue ;;
                 n) out+=$'\n' && ((++i)) && continue ;;
                 "\\") out+="\\" && ((++i)) && continue ;;
+                x)
+                    if [[ ${in:i+2:2} == @(0[1-9a-fA-F]|1[0-9a-fA-F]|7[fF]) ]]; then
+                        printf -v c %b "\\x${in:i+2:2}"
+                        out+=$c
+                        ((i += 3))
+                        continue
+                    fi
+                    ;;
             esac
         fi
         out+=$c
@@ -56,9 +66,18 @@ decode() {
 
 # The reverse of decode.
 encode() {
-    local s=${1//"\\"/"\\\\"}
+    local s=${1//"\\"/"\\\\"} out="" i c
     s=${s//$'\t'/'\t'}
-    REPLY=${s//$'\n'/'\n'}
+    s=${s//$'\n'/'\n'}
+    if [[ $s == *[[:cntrl:]]* ]]; then
+        for ((i = 0; i < ${#s}; i++)); do
+            c=${s:i:1}
+            [[ $c == [[:cntrl:]] ]] && printf -v c '\\x%02x' "'$c"
+            out+=$c
+        done
+        s=$out
+    fi
+    REPLY=$s
 }
 
 # Sets FIELDS to the tab-separated fields of ROW (empty fields kept).
@@ -124,13 +143,16 @@ setup_work() {
 }
 
 # Gets case NAME ready to run: the stand-in's answer written and its log
-# emptied, or, for an answer of "@real", nothing to write. Sets CASE_PATH
-# to the directory whose velk answers.
+# emptied, or, for an answer of "@real", nothing to write, and for "@asis"
+# the answer file left as the driver wrote it (for bytes that a field cannot
+# hold). Sets CASE_PATH to the directory whose velk answers.
 prepare_case() {
     local name=$1
     : >"$WORK/bin/log"
     if [[ ${CASE_ANSWER[$name]} == @real ]]; then
         CASE_PATH=$WORK/real
+    elif [[ ${CASE_ANSWER[$name]} == @asis ]]; then
+        CASE_PATH=$WORK/bin
     else
         printf '%s' "${CASE_ANSWER[$name]}" >"$WORK/bin/answer"
         CASE_PATH=$WORK/bin
@@ -139,11 +161,12 @@ prepare_case() {
 
 # Checks the stand-in's log for case NAME: the first request is the
 # expected one (EXPECTED, or the shared one when EXPECTED is "="), and there
-# are COUNT requests in all.
+# are COUNT requests in all; none when the expected request is "(none)".
 check_request() {
     local name=$1 expected=$2 count=$3 log=()
     [[ ${CASE_ANSWER[$name]} == @real ]] && return
     [[ $expected == = ]] && expected=${CASE_REQUEST[$name]}
+    [[ $expected == "(none)" ]] && count=0
     mapfile -t log <"$WORK/bin/log"
     check "$name" "request" "$expected" "${log[0]-(none)}"
     check "$name" "number of requests" "$count" "${#log[@]}"
