@@ -109,14 +109,18 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         }
     }
 
-    # The last line is the directive, ":" and a number. An answer that does
-    # not end in one carries only candidates, with directive 0.
+    # The last line is the directive: ":" and a number. What follows the
+    # colons is 0 when it is no number, or too large for one.
     $Directive = 0
-    if ($Out.Count -gt 0 -and $Out[-1] -match '^:+(\d*)$') {
-        if ($Matches[1] -ne '') {
-            $Directive = [int]$Matches[1]
-        }
+    if ($Out.Count -gt 0) {
         $DirectiveLine = $Out[-1]
+        $Number = $DirectiveLine.TrimStart(':')
+        if ($Number -match '^[0-9]+$') {
+            $Directive = $Number -as [int]
+            if ($null -eq $Directive) {
+                $Directive = 0
+            }
+        }
         $Out = @($Out | Where-Object { $_ -ne $DirectiveLine })
     }
     __@PROGRAM@_debug "Directive: $Directive"

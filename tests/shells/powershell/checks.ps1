@@ -1,7 +1,8 @@
 # Checks of the PowerShell completion script beyond the shared scenarios:
 # what loading it leaves behind, the debug log, the request in each argument
-# passing mode and with the cursor inside the line, the escaping, constrained
-# sessions, and completions from the real velk.
+# passing mode, with the cursor inside the line and with variables in it, the
+# directive line, the escaping, constrained sessions, and completions from the
+# real velk.
 #
 #   pwsh -NoProfile -NonInteractive -File checks.ps1 <velk> <stand-in dir>
 #       <fixture dir> <scratch dir>
@@ -292,6 +293,35 @@ Check 'an escaped value reads back as that one argument' {
     foreach ($Value in $Values) {
         $Read = @(Invoke-Expression "Write-Output $($Value | __velk_escapeStringWithSpecialChars)")
         Compare-List "read back" @($Value) $Read
+    }
+}
+
+Check 'the last line is the directive, a number after any colons, and never a value' {
+    # In strict mode, which must change nothing.
+    Set-StrictMode -Version Latest
+    # The answer, the typed line, what is offered ("throws" for the lone
+    # empty string of directive 4 with nothing left).
+    $Cases = @(
+        @("zeta`n:36`n", 'velk x', 'throws'),
+        @("install`n4`n", 'velk ', 'install'),
+        @("install`n::4`n", 'velk x', 'throws'),
+        @("install`n:`n", 'velk ', 'install'),
+        @("file-one`n4x`n", 'velk fi', 'file-one'),
+        @("file-one`n:-4`n", 'velk fi', 'file-one'),
+        @("install`n:99999999999`n", 'velk ins', 'install'),
+        @("other`n:x`n", 'velk install fi', './file.log ./file.txt'),
+        @("install`n", 'velk ins', '')
+    )
+    foreach ($Case in $Cases) {
+        $Answer, $Typed, $Wanted = $Case
+        Set-Answer $Answer
+        try {
+            # No member enumeration on none in strict mode.
+            $Offered = "$((Complete $Typed).CompletionMatches | ForEach-Object CompletionText)"
+        } catch {
+            $Offered = 'throws'
+        }
+        Compare-List "offered for [$($Answer -replace "`n", '\n')]" @($Wanted) @($Offered)
     }
 }
 
