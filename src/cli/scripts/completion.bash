@@ -51,8 +51,12 @@ __@PROGRAM@_init_completion()
         if ((i == COMP_CWORD)); then
             cword=$((${#words[@]} - 1))
             cur=${words[cword]}
+            # Only the part before the cursor; none when the cursor
+            # stands in the white space before the word.
             past=$((pos + ${#word} - point))
-            if ((past > 0 && past <= ${#cur})); then
+            if ((past >= ${#cur})); then
+                cur=""
+            elif ((past > 0)); then
                 cur=${cur:0:${#cur}-past}
             fi
         fi
@@ -461,8 +465,15 @@ __start_@PROGRAM@()
     __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
     __@PROGRAM@_debug "cur ${cur}, words[*] ${words[*]}, #words[@] ${#words[@]}, cword ${cword}"
 
-    # The cursor may stand before the end of the line: complete at the cursor.
-    words=("${words[@]:0:cword+1}")
+    # bash-completion reads a cursor amid several spaces as a word of white
+    # space: nothing is typed there.
+    if [[ ${cur} != *[![:space:]]* ]]; then
+        cur=""
+    fi
+    # The cursor may stand before the end of the line or inside a word: the
+    # words before the current one, and of that one the part before the
+    # cursor.
+    words=("${words[@]:0:cword}" "${cur}")
     __@PROGRAM@_debug "Words up to the cursor: ${words[*]}"
 
     local out directive
