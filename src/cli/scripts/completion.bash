@@ -30,7 +30,7 @@ __@PROGRAM@_init_completion()
 
     local line=${COMP_LINE-}
     local point=${COMP_POINT:-${#line}}
-    local pos=0 i word last="" spaced past
+    local pos=0 i word last="" spaced past glued=()
     words=()
     cword=0
     cur=""
@@ -47,6 +47,7 @@ __@PROGRAM@_init_completion()
             words[${#words[@]} - 1]+=$word
         else
             words+=("$word")
+            glued+=($((i > 0 && !spaced)))
         fi
         if ((i == COMP_CWORD)); then
             cword=$((${#words[@]} - 1))
@@ -67,6 +68,29 @@ __@PROGRAM@_init_completion()
         words+=("")
         cword=$((${#words[@]} - 1))
     fi
+
+    # Redirections are the shell's. With the cursor on an operator or on
+    # its target, readline is left to complete a file name; before the
+    # cursor, the operator, its target and a descriptor number right in
+    # front of it are dropped, so that running the request opens no file.
+    local start skip
+    for ((i = cword; i > 0; i--)); do
+        if [[ ${words[i]} != *[\<\>]* || -n ${words[i]//[<>&|]/} ]]; then
+            continue
+        fi
+        if ((i + 1 >= cword)); then
+            return 1
+        fi
+        start=$i
+        if ((glued[i] && i > 1)) && [[ -n ${words[i - 1]} && -z ${words[i - 1]//[0-9]/} ]]; then
+            start=$((i - 1))
+        fi
+        skip=$((i + 2 - start))
+        words=("${words[@]:0:start}" "${words[@]:start+skip}")
+        glued=("${glued[@]:0:start}" "${glued[@]:start+skip}")
+        cword=$((cword - skip))
+        i=$start
+    done
     prev=""
     if ((cword > 0)); then
         prev=${words[cword - 1]}
