@@ -348,23 +348,46 @@ __@PROGRAM@_extract_activeHelp()
 __@PROGRAM@_handle_completion_types()
 {
     __@PROGRAM@_debug "Completion type: ${COMP_TYPE-}"
+
+    # Every value escaped for the shell, into escapedValues (for the next
+    # function too): a backslash before each character that the shell reads
+    # specially, every other byte as it is. (printf %q writes $'...' for
+    # what the locale cannot print, which neither compgen nor the typed word
+    # would match.) IFS is the default one, at which compgen splits its
+    # word lists.
+    local tab=$'\t' special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
+    local escapedValues=() IFS=$' \t\n'
+    for comp in "${completions[@]}"; do
+        value=${comp%%"${tab}"*}
+        if [[ ${value} != *[![:alnum:]_./@%+=:-]* ]]; then
+            # Nothing to escape: the common case, and a quick one.
+            escapedValues+=("${value}")
+            continue
+        fi
+        escaped=""
+        for ((j = 0; j < ${#value}; j++)); do
+            c=${value:j:1}
+            # "#" is special at the start of a word, "~" there and after
+            # "=" or ":".
+            if [[ ${special} == *"${c}"* || (${c} == "#" && ${j} == 0) ||
+                (${c} == "~" && (${j} == 0 || ${value:j-1:1} == [=:])) ]]; then
+                escaped+="\\"
+            fi
+            escaped+=${c}
+        done
+        escapedValues+=("${escaped}")
+    done
+
     case ${COMP_TYPE-} in
         37 | 42)
-            local tab=$'\t' comp values=()
-            for comp in "${completions[@]}"; do
-                values+=("${comp%%"${tab}"*}")
+            local i
+            for i in "${!escapedValues[@]}"; do
+                # compgen expands its word list, which turns the escaped
+                # value back into the value.
+                if compgen -W "${escapedValues[i]}" -- "${cur}" >/dev/null; then
+                    COMPREPLY+=("${escapedValues[i]}")
+                fi
             done
-            if ((${#values[@]} > 0)); then
-                local matched
-                # compgen expands the word list, hence the escaping before.
-                matched=$(IFS=$'\n' && compgen -W "$(printf '%q\n' "${values[@]}")" -- "${cur}")
-                while IFS='' read -r comp; do
-                    if [[ -n ${comp} ]]; then
-                        printf -v comp '%q' "${comp}"
-                        COMPREPLY+=("${comp}")
-                    fi
-                done <<<"${matched}"
-            fi
             ;;
         *)
             __@PROGRAM@_handle_standard_completion_case
@@ -376,7 +399,7 @@ __@PROGRAM@_handle_completion_types()
 # is inserted, with their descriptions when several are listed.
 __@PROGRAM@_handle_standard_completion_case()
 {
-    local tab=$'\t' comp
+    local tab=$'\t' i kept=() longest=0 value escaped prefix comp
 
     if ((${#completions[@]} == 0)); then
         return
@@ -384,37 +407,62 @@ __@PROGRAM@_handle_standard_completion_case()
 
     if [[ ${completions[*]} != *"${tab}"* ]]; then
         # No descriptions: matching is all there is to do.
-        local matched
-        matched=$(IFS=$'\n' && compgen -W "$(printf '%q\n' "${completions[@]}")" -- "${cur}")
-        while IFS='' read -r comp; do
-            if [[ -n ${comp} ]]; then
-                COMPREPLY+=("${comp}")
+        for i in "${!completions[@]}"; do
+            if compgen -W "${escapedValues[i]}" -- "${cur}" >/dev/null; then
+                kept+=("${i}")
             fi
-        done <<<"${matched}"
-        if ((${#COMPREPLY[@]} == 1)); then
-            printf -v comp '%q' "${COMPREPLY[0]}"
-            COMPREPLY[0]=${comp}
-        fi
+        done
+    else
+        for i in "${!completions[@]}"; do
+            if [[ ${escapedValues[i]} == "${cur}"* ]]; then
+                kept+=("${i}")
+                value=${completions[i]%%"${tab}"*}
+                if ((${#value} > longest)); then
+                    longest=${#value}
+                fi
+            fi
+        done
+    fi
+
+    if ((${#kept[@]} == 1)); then
+        # One left: bash inserts it, so the bare value, escaped.
+        COMPREPLY+=("${escapedValues[kept[0]]}")
+        return
+    fi
+    for i in "${kept[@]}"; do
+        COMPREPLY+=("${completions[i]}")
+    done
+    __@PROGRAM@_format_comp_descriptions "${longest}"
+    if ((${#COMPREPLY[@]} < 2)); then
         return
     fi
 
-    local value escaped longest=0
-    for comp in "${completions[@]}"; do
-        value=${comp%%"${tab}"*}
-        printf -v escaped '%q' "${value}"
-        if [[ ${escaped} == "${cur}"* ]]; then
-            COMPREPLY+=("${comp}")
-            if ((${#value} > longest)); then
-                longest=${#value}
-            fi
-        fi
+    # readline inserts the replies' common prefix as it stands. When the
+    # shell would read that prefix otherwise (it holds a character that
+    # escaping changes, or runs past a value into the padding), all the
+    # values go escaped.
+    prefix=${COMPREPLY[0]}
+    for comp in "${COMPREPLY[@]}"; do
+        while [[ ${comp} != "${prefix}"* ]]; do
+            prefix=${prefix%?}
+        done
     done
-
-    if ((${#COMPREPLY[@]} == 1)); then
-        # One left: bash inserts it, so the bare value, escaped.
-        printf -v comp '%q' "${COMPREPLY[0]%%"${tab}"*}"
-        COMPREPLY[0]=${comp}
-    else
+    # Within the first value, the prefix is left as it is by escaping when
+    # the escaped value begins with it, unless it holds a backslash (which
+    # escaping doubles, unseen by that comparison).
+    value=${completions[kept[0]]%%"${tab}"*}
+    escaped=${escapedValues[kept[0]]}
+    if ((${#prefix} > ${#value})) || [[ ${prefix} == *"\\"* || ${escaped:0:${#prefix}} != "${prefix}" ]]; then
+        COMPREPLY=()
+        longest=0
+        for i in "${kept[@]}"; do
+            comp=${completions[i]}
+            value=${comp%%"${tab}"*}
+            COMPREPLY+=("${escapedValues[i]}${comp:${#value}}")
+            if ((${#escapedValues[i]} > longest)); then
+                longest=${#escapedValues[i]}
+            fi
+        done
         __@PROGRAM@_format_comp_descriptions "${longest}"
     fi
 }
