@@ -4,7 +4,7 @@
 __@PROGRAM@_debug()
 {
     if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
-        echo "$*" >>"${BASH_COMP_DEBUG_FILE}"
+        printf '%s\n' "$*" 2>/dev/null >>"${BASH_COMP_DEBUG_FILE}"
     fi
 }
 
@@ -127,7 +127,8 @@ __@PROGRAM@_get_completion_results()
 
     __@PROGRAM@_debug "Calling ${requestComp}"
     # Through eval, so that variables and quotes on the line are expanded.
-    out=$(eval "${requestComp}" 2>/dev/null)
+    # (The outer redirection silences bash's warning about NUL bytes.)
+    { out=$(eval "${requestComp}" 2>/dev/null); } 2>/dev/null
 
     # The directive follows the last colon. An answer without one, or with
     # something other than a number there, has no directive line.
@@ -138,6 +139,9 @@ __@PROGRAM@_get_completion_results()
         if [[ -z ${directive} || ${directive} == *[!0-9]* ]]; then
             out+=":${directive}"
             directive=0
+        else
+            # Decimal, whatever zeros lead.
+            directive=$((10#${directive}))
         fi
     fi
     __@PROGRAM@_debug "The completion directive is: ${directive}"

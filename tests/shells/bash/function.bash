@@ -248,10 +248,23 @@ for value in unset ""; do
     cd "$WORK/fx" && rm -rf "$WORK/quiet"
 done
 
+# A log that cannot be opened is skipped without a word on the terminal.
+BASH_COMP_DEBUG_FILE=$WORK/missing/debug.log complete_case subcommand-prefix -
+check debug-log-missing "reply still there" "install" "$REPLIES"
+
 # With the real program the log also gets its own error lines.
 BASH_COMP_DEBUG_FILE=$debuglog complete_case real-unknown-command -
 check debug-log-real "program's error line" 1 \
     "$(grep -c '^\[Debug\] \[Error\] unable to find a command for arguments: \[foo\]$' "$debuglog")"
 check debug-log-real "script's line" 1 "$(grep -cE "^Calling velk __complete foo +''$" "$debuglog")"
+
+# A NUL byte in the answer, which no table field can hold: dropped, and
+# bash's warning about it kept off the terminal (complete_case checks that
+# standard error stays empty).
+CASE_LINE[nul-byte]="velk ins" CASE_ANSWER[nul-byte]=@asis CASE_REQUEST[nul-byte]="__complete ins"
+printf 'inst\0all\tinstalls a package\n:4\n' >"$WORK/bin/answer"
+complete_case nul-byte -
+check nul-byte "replies" "install" "$REPLIES"
+check_request nul-byte = 1
 
 finish
