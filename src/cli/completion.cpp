@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
+#include "base/quote.hpp"
+#include "base/texts.hpp"
 #include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
-#include "cli/quote.hpp"
-#include "sys/process.hpp"
 
 namespace cli {
 
@@ -108,7 +108,7 @@ std::string fill(std::string_view text, const std::string& value) {
 
 std::optional<Error> noArgs(const Command& c, const Args& args) {
     if (args.empty()) return std::nullopt;
-    return Error{"unknown command " + quote(args.front()) + " for " + quote(c.path())};
+    return Error{"unknown command " + base::quote(args.front()) + " for " + base::quote(c.path())};
 }
 
 Completions nothingToComplete(Command&, const Args&, const std::string&) {
@@ -154,7 +154,7 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
         const int reason = errno;
         scriptOut.clear();
         std::string message = "failed to write the completion script";
-        if (reason != 0) message += ": " + sys::errnoText(reason);
+        if (reason != 0) message += ": " + base::errnoText(reason);
         return Error{message};
     };
     return c;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/quote.hpp"
 #include "cli/completion.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
-#include "cli/quote.hpp"
 
 namespace cli {
 
@@ -55,7 +55,7 @@ Error unknownCommand(const Command& c, const std::string& word) {
         block = "\n\nDid you mean this?\n";
         for (const auto& s : suggestions) block += "\t" + s + "\n";
     }
-    return Error{"unknown command " + quote(word) + " for " + quote(c.path()) + block};
+    return Error{"unknown command " + base::quote(word) + " for " + base::quote(c.path()) + block};
 }
 
 }  // namespace
@@ -98,10 +98,10 @@ size_t editDistance(std::string_view a, std::string_view b) {
 std::vector<std::string> suggestionsFor(const Command& c, const std::string& word) {
     constexpr size_t kDistance = 2;
     std::vector<std::string> found;
-    const std::string typed = toLower(word);
+    const std::string typed = base::toLower(word);
     for (const auto& child : c.children()) {
         if (!child->available()) continue;
-        const std::string name = toLower(child->name());
+        const std::string name = base::toLower(child->name());
         if (editDistance(typed, name) <= kDistance || name.starts_with(typed))
             found.push_back(child->name());
     }

@@ -1,6 +1,6 @@
 #include "cli/flags.hpp"
 
-#include "cli/quote.hpp"
+#include "base/quote.hpp"
 
 namespace cli {
 
@@ -85,9 +85,9 @@ std::optional<Error> assign(Flag& f, std::string_view text) {
     std::optional<bool> v = parseBool(text);
     if (!v) {
         std::string cause =
-            std::string(kParseBoolName) + ": parsing " + quote(text) + ": invalid syntax";
-        return Error{"invalid argument " + quote(text) + " for " + quote(displayName(f)) +
-                     " flag: " + cause};
+            std::string(kParseBoolName) + ": parsing " + base::quote(text) + ": invalid syntax";
+        return Error{"invalid argument " + base::quote(text) + " for " +
+                     base::quote(displayName(f)) + " flag: " + cause};
     }
     f.value = *v;
     f.changed = true;
@@ -109,9 +109,9 @@ std::optional<Error> parseShorthands(Command& c, const std::string& word) {
     for (size_t i = 0; i < letters.size(); ++i) {
         Flag* f = findShorthand(c, letters[i]);
         if (!f)
-            return Error{
-                "unknown shorthand flag: " + quoteByte(static_cast<unsigned char>(letters[i])) +
-                " in -" + std::string(letters.substr(i))};
+            return Error{"unknown shorthand flag: " +
+                         base::quoteByte(static_cast<unsigned char>(letters[i])) + " in -" +
+                         std::string(letters.substr(i))};
         if (letters.size() - i > 2 && letters[i + 1] == '=')
             return assign(*f, letters.substr(i + 2));
         if (auto e = assign(*f, "true")) return e;

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "base/quote.hpp"
 #include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
-#include "cli/quote.hpp"
 
 namespace cli {
 
 namespace {
 
 std::string trimRight(const std::string& s) {
-    return std::string(trimRightSpace(s));
+    return std::string(base::trimRightSpace(s));
 }
 
 std::string pad(const std::string& s, size_t width) {
@@ -186,7 +186,7 @@ std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
         Command& root = self.root();
         Resolution found = lookup(root, args);
         if (found.error) {
-            usageStream(self, io) << "Unknown help topic " << quoteList(args) << "\n";
+            usageStream(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
             showUsage(root, io);
         } else {
             ensureHelp(*found.command);

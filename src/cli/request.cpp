@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/quote.hpp"
+#include "base/texts.hpp"
 #include "cli/completion.hpp"
 #include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
-#include "cli/quote.hpp"
-#include "sys/process.hpp"
 
 namespace cli {
 
@@ -63,7 +63,7 @@ void logLine(const std::string& line, Io& io) {
             int err = n < 0 ? errno : EIO;
             close(fd);
             io.out.flush();
-            io.err << "Error: write " << path << ": " << sys::errnoText(err) << "\n";
+            io.err << "Error: write " << path << ": " << base::errnoText(err) << "\n";
             io.err.flush();
             std::exit(1);
         }
@@ -257,7 +257,7 @@ void writeAnswer(Command& request, const Completions& answer, Io& io) {
         if (!activeHelp && line.starts_with(kActiveHelpMarker)) continue;
         if (!descriptions) line = line.substr(0, line.find('\t'));
         line = line.substr(0, line.find('\n'));
-        text += trimSpace(line);
+        text += base::trimSpace(line);
         text += '\n';
     }
     text += ":" + std::to_string(answer.directive) + "\n";

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "cli/quote.hpp"
+#include "base/quote.hpp"
 #include "cmd/commands.hpp"
 #include "sys/fs.hpp"
 #include "sys/process.hpp"
@@ -60,12 +60,12 @@ void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err)
     const std::string& name = args[0];  // later names are ignored
     if (!singleComponent(name)) {
         // Quoted so that an empty name or control characters show.
-        err << "error: invalid package name " << cli::quote(name)
+        err << "error: invalid package name " << base::quote(name)
             << ": must be a single path component\n";
         return;
     }
     if (!clonesUnderItsOwnName(name)) {
-        err << "error: invalid package name " << cli::quote(name)
+        err << "error: invalid package name " << base::quote(name)
             << ": git would clone it into a directory of another name\n";
         return;
     }

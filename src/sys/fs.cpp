@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/texts.hpp"
 #include "sys/process.hpp"
 
 namespace sys {
@@ -25,7 +26,7 @@ public:
 
     void fail(const char* op, const std::string& path, int err) {
         if (err == ENOENT) return;  // gone already: that is what we want
-        if (!first) first = std::string(op) + " " + path + ": " + errnoText(err);
+        if (!first) first = std::string(op) + " " + path + ": " + base::errnoText(err);
     }
 
     // Removes `name` (shown as `path`) inside the directory `parent`.
@@ -125,7 +126,7 @@ std::optional<std::string> removeTree(const std::string& path) {
     struct stat st {};
     if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        return "fstatat " + path + ": " + errnoText(errno);
+        return "fstatat " + path + ": " + base::errnoText(errno);
     }
     Remover r;
     r.removeEntry(AT_FDCWD, path.c_str(), path, S_ISDIR(st.st_mode));

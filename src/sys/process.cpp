@@ -16,6 +16,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/quote.hpp"
+#include "base/texts.hpp"
+
 extern char** environ;
 
 namespace sys {
@@ -33,25 +36,6 @@ struct GuardState {
 };
 
 GuardState* activeGuard = nullptr;
-
-// Go-style double quoting, enough for program names in the not-found text.
-std::string quoteName(const std::string& s) {
-    std::string q = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            q += '\\';
-            q += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            q += "\\x";
-            q += hex[c >> 4];
-            q += hex[c & 0xf];
-        } else {
-            q += static_cast<char>(c);
-        }
-    }
-    return q + "\"";
-}
 
 std::string currentDir() {
     std::string buf(256, '\0');
@@ -237,13 +221,13 @@ private:
 std::string Outcome::text() const {
     switch (kind) {
         case Kind::NotFound:
-            return "exec: " + quoteName(program) + ": executable file not found in $PATH";
+            return "exec: " + base::quote(program) + ": executable file not found in $PATH";
         case Kind::StartFailed:
-            return failedOp + " " + failedPath + ": " + errnoText(code);
+            return failedOp + " " + failedPath + ": " + base::errnoText(code);
         case Kind::Exited:
             return code == 0 ? std::string() : "exit status " + std::to_string(code);
         case Kind::Signaled:
-            return "signal: " + signalName(code) + (coreDumped ? " (core dumped)" : "");
+            return "signal: " + base::signalName(code) + (coreDumped ? " (core dumped)" : "");
     }
     return {};
 }
@@ -334,188 +318,6 @@ Outcome runInteractive(const std::string& program, const std::vector<std::string
     auto [pid, rc] = spawn(path, setup, argv, envp);
     if (rc != 0) return startFailed(program, "fork/exec", path, rc);
     return waitFor(pid, program, path);
-}
-
-std::string signalName(int sig) {
-    // Fixed here: strsignal() follows the locale.
-    static const char* const names[] = {
-        nullptr,
-        "hangup",
-        "interrupt",
-        "quit",
-        "illegal instruction",
-        "trace/breakpoint trap",
-        "aborted",
-        "bus error",
-        "floating point exception",
-        "killed",
-        "user defined signal 1",
-        "segmentation fault",
-        "user defined signal 2",
-        "broken pipe",
-        "alarm clock",
-        "terminated",
-        "stack fault",
-        "child exited",
-        "continued",
-        "stopped (signal)",
-        "stopped",
-        "stopped (tty input)",
-        "stopped (tty output)",
-        "urgent I/O condition",
-        "CPU time limit exceeded",
-        "file size limit exceeded",
-        "virtual timer expired",
-        "profiling timer expired",
-        "window changed",
-        "I/O possible",
-        "power failure",
-        "bad system call",
-    };
-    if (sig > 0 && sig < static_cast<int>(sizeof names / sizeof names[0])) return names[sig];
-    return "signal " + std::to_string(sig);
-}
-
-std::string errnoText(int err) {
-    // glibc's English texts, fixed here because strerror() follows the
-    // locale; the first letter is lower-cased unless it starts an acronym.
-    static const std::pair<int, const char*> texts[] = {
-        {EPERM, "operation not permitted"},
-        {ENOENT, "no such file or directory"},
-        {ESRCH, "no such process"},
-        {EINTR, "interrupted system call"},
-        {EIO, "input/output error"},
-        {ENXIO, "no such device or address"},
-        {E2BIG, "argument list too long"},
-        {ENOEXEC, "exec format error"},
-        {EBADF, "bad file descriptor"},
-        {ECHILD, "no child processes"},
-        {EAGAIN, "resource temporarily unavailable"},
-        {ENOMEM, "cannot allocate memory"},
-        {EACCES, "permission denied"},
-        {EFAULT, "bad address"},
-        {ENOTBLK, "block device required"},
-        {EBUSY, "device or resource busy"},
-        {EEXIST, "file exists"},
-        {EXDEV, "invalid cross-device link"},
-        {ENODEV, "no such device"},
-        {ENOTDIR, "not a directory"},
-        {EISDIR, "is a directory"},
-        {EINVAL, "invalid argument"},
-        {ENFILE, "too many open files in system"},
-        {EMFILE, "too many open files"},
-        {ENOTTY, "inappropriate ioctl for device"},
-        {ETXTBSY, "text file busy"},
-        {EFBIG, "file too large"},
-        {ENOSPC, "no space left on device"},
-        {ESPIPE, "illegal seek"},
-        {EROFS, "read-only file system"},
-        {EMLINK, "too many links"},
-        {EPIPE, "broken pipe"},
-        {EDOM, "numerical argument out of domain"},
-        {ERANGE, "numerical result out of range"},
-        {EDEADLK, "resource deadlock avoided"},
-        {ENAMETOOLONG, "file name too long"},
-        {ENOLCK, "no locks available"},
-        {ENOSYS, "function not implemented"},
-        {ENOTEMPTY, "directory not empty"},
-        {ELOOP, "too many levels of symbolic links"},
-        {ENOMSG, "no message of desired type"},
-        {EIDRM, "identifier removed"},
-        {ECHRNG, "channel number out of range"},
-        {EL2NSYNC, "level 2 not synchronized"},
-        {EL3HLT, "level 3 halted"},
-        {EL3RST, "level 3 reset"},
-        {ELNRNG, "link number out of range"},
-        {EUNATCH, "protocol driver not attached"},
-        {ENOCSI, "no CSI structure available"},
-        {EL2HLT, "level 2 halted"},
-        {EBADE, "invalid exchange"},
-        {EBADR, "invalid request descriptor"},
-        {EXFULL, "exchange full"},
-        {ENOANO, "no anode"},
-        {EBADRQC, "invalid request code"},
-        {EBADSLT, "invalid slot"},
-        {EBFONT, "bad font file format"},
-        {ENOSTR, "device not a stream"},
-        {ENODATA, "no data available"},
-        {ETIME, "timer expired"},
-        {ENOSR, "out of streams resources"},
-        {ENONET, "machine is not on the network"},
-        {ENOPKG, "package not installed"},
-        {EREMOTE, "object is remote"},
-        {ENOLINK, "link has been severed"},
-        {EADV, "advertise error"},
-        {ESRMNT, "srmount error"},
-        {ECOMM, "communication error on send"},
-        {EPROTO, "protocol error"},
-        {EMULTIHOP, "multihop attempted"},
-        {EDOTDOT, "RFS specific error"},
-        {EBADMSG, "bad message"},
-        {EOVERFLOW, "value too large for defined data type"},
-        {ENOTUNIQ, "name not unique on network"},
-        {EBADFD, "file descriptor in bad state"},
-        {EREMCHG, "remote address changed"},
-        {ELIBACC, "can not access a needed shared library"},
-        {ELIBBAD, "accessing a corrupted shared library"},
-        {ELIBSCN, ".lib section in a.out corrupted"},
-        {ELIBMAX, "attempting to link in too many shared libraries"},
-        {ELIBEXEC, "cannot exec a shared library directly"},
-        {EILSEQ, "invalid or incomplete multibyte or wide character"},
-        {ERESTART, "interrupted system call should be restarted"},
-        {ESTRPIPE, "streams pipe error"},
-        {EUSERS, "too many users"},
-        {ENOTSOCK, "socket operation on non-socket"},
-        {EDESTADDRREQ, "destination address required"},
-        {EMSGSIZE, "message too long"},
-        {EPROTOTYPE, "protocol wrong type for socket"},
-        {ENOPROTOOPT, "protocol not available"},
-        {EPROTONOSUPPORT, "protocol not supported"},
-        {ESOCKTNOSUPPORT, "socket type not supported"},
-        {EOPNOTSUPP, "operation not supported"},
-        {EPFNOSUPPORT, "protocol family not supported"},
-        {EAFNOSUPPORT, "address family not supported by protocol"},
-        {EADDRINUSE, "address already in use"},
-        {EADDRNOTAVAIL, "cannot assign requested address"},
-        {ENETDOWN, "network is down"},
-        {ENETUNREACH, "network is unreachable"},
-        {ENETRESET, "network dropped connection on reset"},
-        {ECONNABORTED, "software caused connection abort"},
-        {ECONNRESET, "connection reset by peer"},
-        {ENOBUFS, "no buffer space available"},
-        {EISCONN, "transport endpoint is already connected"},
-        {ENOTCONN, "transport endpoint is not connected"},
-        {ESHUTDOWN, "cannot send after transport endpoint shutdown"},
-        {ETOOMANYREFS, "too many references: cannot splice"},
-        {ETIMEDOUT, "connection timed out"},
-        {ECONNREFUSED, "connection refused"},
-        {EHOSTDOWN, "host is down"},
-        {EHOSTUNREACH, "no route to host"},
-        {EALREADY, "operation already in progress"},
-        {EINPROGRESS, "operation now in progress"},
-        {ESTALE, "stale file handle"},
-        {EUCLEAN, "structure needs cleaning"},
-        {ENOTNAM, "not a XENIX named type file"},
-        {ENAVAIL, "no XENIX semaphores available"},
-        {EISNAM, "is a named type file"},
-        {EREMOTEIO, "remote I/O error"},
-        {EDQUOT, "disk quota exceeded"},
-        {ENOMEDIUM, "no medium found"},
-        {EMEDIUMTYPE, "wrong medium type"},
-        {ECANCELED, "operation canceled"},
-        {ENOKEY, "required key not available"},
-        {EKEYEXPIRED, "key has expired"},
-        {EKEYREVOKED, "key has been revoked"},
-        {EKEYREJECTED, "key was rejected by service"},
-        {EOWNERDEAD, "owner died"},
-        {ENOTRECOVERABLE, "state not recoverable"},
-        {ERFKILL, "operation not possible due to RF-kill"},
-        {EHWPOISON, "memory page has hardware error"},
-    };
-    for (const auto& [value, text] : texts) {
-        if (value == err) return text;
-    }
-    return "errno " + std::to_string(err);
 }
 
 struct InterruptGuard::Impl {

@@ -73,16 +73,6 @@ Outcome runCaptured(const std::string& program, const std::vector<std::string>& 
 Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
                        const std::optional<std::string>& cwd = std::nullopt);
 
-/// The lower-case, locale-independent name of a signal, as in
-/// "signal: <name>": 2 -> "interrupt", 9 -> "killed", ... and "signal N" for
-/// numbers without a name.
-std::string signalName(int sig);
-
-/// The English, locale-independent reason for an errno value, with the first
-/// letter lower-cased where the second is lower case: EACCES ->
-/// "permission denied". Unknown values give "errno N".
-std::string errnoText(int err);
-
 /// While a package action has a child on the shared terminal, a Ctrl-C goes
 /// to the whole foreground process group. velk must survive it to clean up,
 /// so, like system(3), it ignores SIGINT and SIGQUIT for the guard's

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "../cli/stand-ins/workspace.hpp"
+#include "base/texts.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(OutcomeText, EveryKindOfEnding) {
         std::string text;
     } cases[] = {
         {outcome(Outcome::Kind::NotFound, 0), R"(exec: "git": executable file not found in $PATH)"},
-        {oddName, R"(exec: "a\"b\x0a": executable file not found in $PATH)"},
+        {oddName, R"(exec: "a\"b\n": executable file not found in $PATH)"},
         {startFailed, "fork/exec /usr/bin/git: permission denied"},
         {outcome(Outcome::Kind::Exited, 0), ""},
         {outcome(Outcome::Kind::Exited, 128), "exit status 128"},
@@ -70,7 +71,7 @@ TEST(SignalName, FixedLowerCaseNames) {
         {32, "signal 32"},
         {64, "signal 64"},
     };
-    for (auto& [sig, name] : cases) EXPECT_EQ(sys::signalName(sig), name) << sig;
+    for (auto& [sig, name] : cases) EXPECT_EQ(base::signalName(sig), name) << sig;
 }
 
 TEST(ErrnoText, EnglishWhateverTheLocale) {
@@ -84,7 +85,7 @@ TEST(ErrnoText, EnglishWhateverTheLocale) {
         {0, "errno 0"},
         {9999, "errno 9999"},
     };
-    for (auto& [err, text] : cases) EXPECT_EQ(sys::errnoText(err), text) << err;
+    for (auto& [err, text] : cases) EXPECT_EQ(base::errnoText(err), text) << err;
 }
 
 // Sets an environment variable (or unsets it) for one scope.
@@ -320,7 +321,7 @@ TEST_F(Run, GuardEndsVelkByTheSignalThatEndedAChild) {
         EXPECT_EQ(r.signal, c.signal) << c.script;
         EXPECT_FALSE(r.core) << c.script;
         if (c.signal != 0) {
-            EXPECT_EQ(r.out, "signal: " + sys::signalName(c.signal) + "\n");
+            EXPECT_EQ(r.out, "signal: " + base::signalName(c.signal) + "\n");
         } else {
             EXPECT_EQ(r.status, 0);
             EXPECT_NE(r.out.find("after\n"), std::string::npos) << r.out;

@@ -1,4 +1,4 @@
-#include "cli/quote.hpp"
+#include "base/quote.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/unicode_tables.hpp"
+#include "base/unicode_tables.hpp"
 
 namespace {
 
@@ -80,16 +80,16 @@ const Case kQuoteCases[] = {
 };
 
 TEST(Quote, EscapesWhatIsNotPrintable) {
-    for (const Case& c : kQuoteCases) EXPECT_EQ(cli::quote(c.in), c.want);
+    for (const Case& c : kQuoteCases) EXPECT_EQ(base::quote(c.in), c.want);
 }
 
 // A sequence cut short by the end of the view must not be completed from
 // the bytes that follow it in memory.
 TEST(Quote, DecodesNoFurtherThanTheView) {
     const std::string_view whole = "\xc3\xa9\xe6\x97\xa5";
-    EXPECT_EQ(cli::quote(whole.substr(0, 1)), R"("\xc3")");
-    EXPECT_EQ(cli::quote(whole.substr(0, 4)), "\"\xc3\xa9\\xe6\\x97\"");
-    EXPECT_EQ(cli::toLower(whole.substr(0, 4)), "\xc3\xa9\xe6\x97");
+    EXPECT_EQ(base::quote(whole.substr(0, 1)), R"("\xc3")");
+    EXPECT_EQ(base::quote(whole.substr(0, 4)), "\"\xc3\xa9\\xe6\\x97\"");
+    EXPECT_EQ(base::toLower(whole.substr(0, 4)), "\xc3\xa9\xe6\x97");
 }
 
 TEST(QuoteByte, IsACharacterLiteral) {
@@ -102,7 +102,7 @@ TEST(QuoteByte, IsACharacterLiteral) {
         {'\r', R"('\r')"},   {0x00, R"('\x00')"}, {0x1f, R"('\x1f')"}, {0x7f, R"('\x7f')"},
         {0x80, R"('\x80')"}, {0xc3, R"('\xc3')"}, {0xff, R"('\xff')"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cli::quoteByte(c.in), c.want) << int{c.in};
+    for (const auto& c : cases) EXPECT_EQ(base::quoteByte(c.in), c.want) << int{c.in};
 }
 
 TEST(QuoteList, BackQuotesWhatItCan) {
@@ -130,7 +130,7 @@ TEST(QuoteList, BackQuotesWhatItCan) {
         {{"a\xff"}, R"(["a\xff"])"},
         {{"\xed\xa0\x80"}, R"(["\xed\xa0\x80"])"},
     };
-    for (const auto& c : cases) EXPECT_EQ(cli::quoteList(c.in), c.want);
+    for (const auto& c : cases) EXPECT_EQ(base::quoteList(c.in), c.want);
 }
 
 TEST(ToLower, MapsEachCodePointBySimpleMapping) {
@@ -159,7 +159,7 @@ TEST(ToLower, MapsEachCodePointBySimpleMapping) {
         {"\xed\xa0\x80", "\xed\xa0\x80"},
         {"\xc0\x81", "\xc0\x81"},
     };
-    for (const Case& c : cases) EXPECT_EQ(cli::toLower(c.in), c.want) << cli::quote(c.in);
+    for (const Case& c : cases) EXPECT_EQ(base::toLower(c.in), c.want) << base::quote(c.in);
 }
 
 TEST(IsPrint, FollowsTheGeneralCategory) {
@@ -178,13 +178,13 @@ TEST(IsPrint, FollowsTheGeneralCategory) {
         {0x110000, false}, {0xffffffff, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cli::isPrint(c.c), c.want) << std::hex << std::uint32_t{c.c};
+        EXPECT_EQ(base::isPrint(c.c), c.want) << std::hex << std::uint32_t{c.c};
 }
 
 // The lookups binary-search the generated tables, which silently gives wrong
 // answers if a regenerated table is out of order or overlaps itself.
 TEST(UnicodeTables, AreSortedAndDisjoint) {
-    using namespace cli::unicode;
+    using namespace base::unicode;
     ASSERT_GT(kPrintRangeCount, 0u);
     for (std::size_t i = 0; i < kPrintRangeCount; ++i) {
         const PrintRange& r = kPrintRanges[i];

@@ -1,11 +1,11 @@
-#include "cli/quote.hpp"
+#include "base/quote.hpp"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "cli/unicode_tables.hpp"
+#include "base/unicode_tables.hpp"
 
-namespace cli {
+namespace base {
 namespace {
 
 /// One step of strict UTF-8 decoding: the code point at the start of s and
@@ -269,4 +269,4 @@ std::string_view trimSpace(std::string_view s) {
     }
 }
 
-}  // namespace cli
+}  // namespace base

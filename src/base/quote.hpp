@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace base {
 
 /// A double-quoted string literal: `"` and `\` get a backslash; bytes 7..13
 /// become \a \b \t \n \v \f \r; other bytes below 32, 127 and every byte that
@@ -42,4 +42,4 @@ std::string_view trimSpace(std::string_view s);
 /// symbol, or the ASCII space.
 bool isPrint(char32_t c);
 
-}  // namespace cli
+}  // namespace base

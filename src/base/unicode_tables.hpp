@@ -1,4 +1,4 @@
-// Generated Unicode tables behind cli::isPrint() and cli::toLower().
+// Generated Unicode tables behind base::isPrint() and base::toLower().
 //
 // The data lives in unicode_tables.cpp, written by tools/gen_unicode_tables.py
 // (see its header for how to regenerate). Every table is a constant array,
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace cli::unicode {
+namespace base::unicode {
 
 /// The inclusive code point range lo..hi.
 struct PrintRange {
@@ -35,4 +35,4 @@ extern const std::size_t kPrintRangeCount;
 extern const LowerRun kLowerRuns[];
 extern const std::size_t kLowerRunCount;
 
-}  // namespace cli::unicode
+}  // namespace base::unicode
