@@ -1,6 +1,5 @@
 #include "cmd/commands.hpp"
 
 int main(int argc, char** argv) {
-    cmd::Execute(argc, argv);
-    return 0;
+    return cmd::Execute(argc, argv);
 }

@@ -1,17 +1,8 @@
 #include "cli/command.hpp"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
 
 namespace cli {
-
-Io processIo() {
-    return Io{std::cout, std::cerr, [](const std::string& name) {
-                  const char* value = std::getenv(name.c_str());
-                  return std::string(value ? value : "");
-              }};
-}
 
 std::string Command::name() const {
     return use.substr(0, use.find(' '));
@@ -22,6 +13,10 @@ std::string Command::path() const {
 }
 
 Command& Command::root() {
+    return parent_ ? parent_->root() : *this;
+}
+
+const Command& Command::root() const {
     return parent_ ? parent_->root() : *this;
 }
 

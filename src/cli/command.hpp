@@ -12,27 +12,45 @@
 #include <string>
 #include <vector>
 
+#include "cli/directive.hpp"
+
 namespace cli {
 
-/// A failure on its way to the dispatcher, which prints it once.
+/// A failure on its way to the dispatcher, which prints it once: an
+/// "Error: " line, then what `report` asks for.
 struct Error {
+    enum class Report {
+        Usage,        ///< the usage text of the command that failed, and a blank line
+        HelpHint,     ///< a line that points to the help of the command that failed
+        MessageOnly,  ///< nothing more
+    };
     std::string message;
+    Report report = Report::Usage;
 };
 
-/// The outside world of one run: where output goes and how the environment
-/// is read. Passed in so that every behaviour can be run in-process.
+/// The outside world of one run: where output goes, how the environment is
+/// read and how a line reaches a log file. Passed in so that every behaviour
+/// can be run in-process; velk's entry point sets it up for the process.
 struct Io {
     std::ostream& out;
     std::ostream& err;
-    /// Environment lookup; unset and empty both come back as "".
-    std::function<std::string(const std::string&)> getenv;
+    /// Environment lookup; unset and empty both come back as "". Left empty,
+    /// the environment is empty.
+    std::function<std::string(const std::string& name)> getenv = nullptr;
+    /// Appends `text` to the file at `path`, creating it with mode 0644 where
+    /// it is missing. Returns the reason when the file was opened but the text
+    /// could not be written in full; a file that cannot be opened is skipped,
+    /// as a log is optional. Left empty, nothing is appended anywhere.
+    std::function<std::optional<std::string>(const std::string& path, const std::string& text)>
+        appendFile = nullptr;
+
+    /// The variable's value through getenv, "" without one.
+    std::string variable(const std::string& name) const { return getenv ? getenv(name) : ""; }
 };
 
-/// Io on the process's own streams and environment.
-Io processIo();
-
 /// A named boolean option. Every flag of the framework is boolean: it never
-/// takes the following word, and written without "=" it becomes true.
+/// takes the following word, and written without "=" it becomes true. Each
+/// dispatch starts with `value` at `defaultValue` and `changed` false.
 struct Flag {
     std::string name;    ///< long name, written after "--"
     char shorthand = 0;  ///< written after "-"; 0 for none
@@ -42,7 +60,7 @@ struct Flag {
     bool changed = false;     ///< set mark: assigned from the command line
     bool hidden = false;      ///< left out of help and completion
     bool persistent = false;  ///< offered to every descendant too
-    bool autoHelp = false;    ///< the help flag that ensureHelp added
+    bool autoHelp = false;    ///< the help flag that the dispatcher added
 };
 
 class Command;
@@ -55,20 +73,10 @@ using Action = std::function<std::optional<Error>(Command&, const Args&, Io&)>;
 /// A positional-argument check of a command's own.
 using ArgsCheck = std::function<std::optional<Error>(const Command&, const Args&)>;
 
-/// Directive bits that end a completion answer and tell the shell script
-/// how to treat the candidates.
-constexpr unsigned kDirectiveDefault = 0;
-constexpr unsigned kFailed = 1;               ///< ignore the candidates
-constexpr unsigned kNoTrailingSpace = 2;      ///< add no space after an inserted value
-constexpr unsigned kNoFileFallback = 4;       ///< never fall back to file names
-constexpr unsigned kFileExtensionFilter = 8;  ///< candidates are file extensions
-constexpr unsigned kDirectoriesOnly = 16;     ///< complete directories only
-constexpr unsigned kPreserveOrder = 32;       ///< keep the candidates' order
-
 /// One completion answer: candidate lines and the directive bits.
 struct Completions {
     std::vector<std::string> candidates;
-    unsigned directive = 0;
+    Directive directive = Directive::Default;
 };
 
 /// Completes positional arguments: given the command, its positional
@@ -97,8 +105,11 @@ public:
     std::ostream* out = nullptr;         ///< output destination; unset falls back to the parent's
     std::ostream* err = nullptr;         ///< error destination; unset falls back to the parent's
 
-    /// The word that selected this command on the command line.
+    /// The word that selected this command on the command line, set by the
+    /// dispatcher on the command it runs.
     std::string invokedAs;
+    /// Added by the dispatcher, which takes it out again before the next run.
+    bool builtIn = false;
 
     std::vector<Flag> flags;  ///< local and persistent flags defined here
 
@@ -108,6 +119,7 @@ public:
     std::string path() const;
     Command* parent() const { return parent_; }
     Command& root();
+    const Command& root() const;
     bool runnable() const { return static_cast<bool>(action); }
     bool hasAlias(const std::string& word) const;
     /// Not hidden, not its parent's help command, and runnable or with at

@@ -1,12 +1,15 @@
 #include "cli/completion.hpp"
 
 #include <cerrno>
+#include <utility>
 
 #include "base/quote.hpp"
 #include "base/texts.hpp"
-#include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
-#include "cli/help.hpp"
+#include "cli/lookup.hpp"
+#include "cli/output.hpp"
+#include "cli/request.hpp"
+#include "cli/template.hpp"
 
 namespace cli {
 
@@ -20,7 +23,7 @@ extern const std::string_view kPowerShellScript;
 namespace {
 
 constexpr const char* kCompletionLong =
-    "Generate the autocompletion script for %s for the specified shell.\n"
+    "Generate the autocompletion script for @PROGRAM@ for the specified shell.\n"
     "See each sub-command's help for details on how to use the generated script.\n";
 
 constexpr const char* kBashLong =
@@ -31,17 +34,17 @@ constexpr const char* kBashLong =
     "\n"
     "To load completions in your current shell session:\n"
     "\n"
-    "\tsource <(%s completion bash)\n"
+    "\tsource <(@PROGRAM@ completion bash)\n"
     "\n"
     "To load completions for every new session, execute once:\n"
     "\n"
     "#### Linux:\n"
     "\n"
-    "\t%s completion bash > /etc/bash_completion.d/%s\n"
+    "\t@PROGRAM@ completion bash > /etc/bash_completion.d/@PROGRAM@\n"
     "\n"
     "#### macOS:\n"
     "\n"
-    "\t%s completion bash > $(brew --prefix)/etc/bash_completion.d/%s\n"
+    "\t@PROGRAM@ completion bash > $(brew --prefix)/etc/bash_completion.d/@PROGRAM@\n"
     "\n"
     "You will need to start a new shell for this setup to take effect.\n";
 
@@ -55,17 +58,17 @@ constexpr const char* kZshLong =
     "\n"
     "To load completions in your current shell session:\n"
     "\n"
-    "\tsource <(%s completion zsh)\n"
+    "\tsource <(@PROGRAM@ completion zsh)\n"
     "\n"
     "To load completions for every new session, execute once:\n"
     "\n"
     "#### Linux:\n"
     "\n"
-    "\t%s completion zsh > \"${fpath[1]}/_%s\"\n"
+    "\t@PROGRAM@ completion zsh > \"${fpath[1]}/_@PROGRAM@\"\n"
     "\n"
     "#### macOS:\n"
     "\n"
-    "\t%s completion zsh > $(brew --prefix)/share/zsh/site-functions/_%s\n"
+    "\t@PROGRAM@ completion zsh > $(brew --prefix)/share/zsh/site-functions/_@PROGRAM@\n"
     "\n"
     "You will need to start a new shell for this setup to take effect.\n";
 
@@ -74,11 +77,11 @@ constexpr const char* kFishLong =
     "\n"
     "To load completions in your current shell session:\n"
     "\n"
-    "\t%s completion fish | source\n"
+    "\t@PROGRAM@ completion fish | source\n"
     "\n"
     "To load completions for every new session, execute once:\n"
     "\n"
-    "\t%s completion fish > ~/.config/fish/completions/%s.fish\n"
+    "\t@PROGRAM@ completion fish > ~/.config/fish/completions/@PROGRAM@.fish\n"
     "\n"
     "You will need to start a new shell for this setup to take effect.\n";
 
@@ -87,23 +90,15 @@ constexpr const char* kPowerShellLong =
     "\n"
     "To load completions in your current shell session:\n"
     "\n"
-    "\t%s completion powershell | Out-String | Invoke-Expression\n"
+    "\t@PROGRAM@ completion powershell | Out-String | Invoke-Expression\n"
     "\n"
     "To load completions for every new session, add the output of the above command\n"
     "to your powershell profile.\n";
 
-// Every "%s" in `text` becomes `value`.
-std::string fill(std::string_view text, const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's') {
-            out += value;
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+// The help texts above name the program as @PROGRAM@, as the scripts do.
+std::string withProgram(std::string_view text, const std::string& program) {
+    const Placeholder values[] = {{"PROGRAM", program}};
+    return fillTemplate(text, values);
 }
 
 std::optional<Error> noArgs(const Command& c, const Args& args) {
@@ -112,7 +107,7 @@ std::optional<Error> noArgs(const Command& c, const Args& args) {
 }
 
 Completions nothingToComplete(Command&, const Args&, const std::string&) {
-    return Completions{{}, kNoFileFallback};
+    return Completions{{}, Directive::NoFileFallback};
 }
 
 struct ShellEntry {
@@ -128,21 +123,21 @@ constexpr ShellEntry kShells[] = {
     {"powershell", Shell::PowerShell, kPowerShellLong},
 };
 
-std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::string& program,
-                                         std::ostream& scriptOut) {
+std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::string& program) {
     auto c = std::make_unique<Command>();
     c->use = entry.name;
     c->shortDesc = std::string("Generate the autocompletion script for ") + entry.name;
-    c->longDesc = fill(entry.longDesc, program);
+    c->longDesc = withProgram(entry.longDesc, program);
     c->argsCheck = noArgs;
     c->argsCompleter = nothingToComplete;
     // The bash line stays as short as the docs show it.
     c->disableFlagsInUseLine = entry.shell == Shell::Bash;
     c->addFlag("no-descriptions", 0, "disable completion descriptions");
     const Shell shell = entry.shell;
-    c->action = [shell, program, &scriptOut](Command& self, const Args&,
-                                             Io&) -> std::optional<Error> {
-        Flag* noDescriptions = findFlag(self, "no-descriptions");
+    c->builtIn = true;
+    c->action = [shell, program](Command& self, const Args&, Io& io) -> std::optional<Error> {
+        const Flag* noDescriptions = findFlag(std::as_const(self), "no-descriptions");
+        std::ostream& scriptOut = helpStream(self, io);
         std::string script =
             completionScript(shell, program, !(noDescriptions && noDescriptions->value));
         errno = 0;
@@ -161,15 +156,6 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
 }
 
 }  // namespace
-
-std::string envName(const std::string& program, const std::string& suffix) {
-    std::string name = program + "_" + suffix;
-    for (char& ch : name) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) ch = '_';
-    }
-    return name;
-}
 
 std::string completionScript(Shell shell, const std::string& program, bool descriptions) {
     std::string_view script;
@@ -192,50 +178,33 @@ std::string completionScript(Shell shell, const std::string& program, bool descr
         if (ch == '-' || ch == ':') ch = '_';
     std::string header = program;
     if (header.size() < 36) header.resize(36, ' ');
-    const std::pair<std::string_view, std::string> values[] = {
-        {"@PROGRAM@", program},
-        {"@IDENT@", ident},
-        {"@REQUEST@", descriptions ? "__complete" : "__completeNoDesc"},
-        {"@HEADER_NAME@", header},
-        {"@ACTIVE_HELP_VAR@", envName(program, "ACTIVE_HELP")},
+    const Placeholder values[] = {
+        {"PROGRAM", program},
+        {"IDENT", ident},
+        {"REQUEST", descriptions ? kRequestName : kRequestNoDescName},
+        {"HEADER_NAME", header},
+        {"ACTIVE_HELP_VAR", envName(program, "ACTIVE_HELP")},
     };
-    std::string out;
-    out.reserve(script.size() + 1024);
-    for (size_t i = 0; i < script.size();) {
-        bool replaced = false;
-        if (script[i] == '@') {
-            for (const auto& [key, value] : values) {
-                if (script.substr(i, key.size()) == key) {
-                    out += value;
-                    i += key.size();
-                    replaced = true;
-                    break;
-                }
-            }
-        }
-        if (!replaced) out += script[i++];
-    }
-    return out;
+    return fillTemplate(script, values);
 }
 
-void addCompletionCommand(Command& root, const Args& args, Io& io) {
+void addCompletionCommand(Command& root, const Args& args) {
     if (root.findChild("completion")) return;
 
     auto completion = std::make_unique<Command>();
     completion->use = "completion";
     completion->shortDesc = "Generate the autocompletion script for the specified shell";
-    completion->longDesc = fill(kCompletionLong, root.name());
+    completion->longDesc = withProgram(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
+    completion->builtIn = true;
     Command& added = root.addChild(std::move(completion));
 
     // A program without commands of its own only gets `completion` when the
     // command line asks for it, so that its help stays about the program.
     bool onlyBuiltIns = true;
     for (const auto& child : root.children())
-        if (child.get() != &added && child.get() != root.helpCommand &&
-            child->name() != "__complete")
-            onlyBuiltIns = false;
+        if (!child->builtIn) onlyBuiltIns = false;
     if (onlyBuiltIns) {
         Resolution r = lookup(root, args);
         bool wanted = !r.error && (r.command == &added ||
@@ -247,9 +216,7 @@ void addCompletionCommand(Command& root, const Args& args, Io& io) {
         }
     }
 
-    std::ostream& scriptOut = helpStream(root, io);
-    for (const ShellEntry& entry : kShells)
-        added.addChild(newShellCommand(entry, root.name(), scriptOut));
+    for (const ShellEntry& entry : kShells) added.addChild(newShellCommand(entry, root.name()));
 }
 
 }  // namespace cli

@@ -1,19 +1,21 @@
 #include "cli/flags.hpp"
 
+#include <utility>
+
 #include "base/quote.hpp"
 
 namespace cli {
 
-std::vector<Flag*> localFlags(Command& c) {
-    std::vector<Flag*> set;
+std::vector<const Flag*> localFlags(const Command& c) {
+    std::vector<const Flag*> set;
     set.reserve(c.flags.size());
-    for (Flag& f : c.flags) set.push_back(&f);
+    for (const Flag& f : c.flags) set.push_back(&f);
     return set;
 }
 
 namespace {
 
-bool hasName(const std::vector<Flag*>& set, std::string_view name) {
+bool hasName(const std::vector<const Flag*>& set, std::string_view name) {
     for (const Flag* f : set)
         if (f->name == name) return true;
     return false;
@@ -21,34 +23,44 @@ bool hasName(const std::vector<Flag*>& set, std::string_view name) {
 
 }  // namespace
 
-std::vector<Flag*> effectiveFlags(Command& c) {
-    std::vector<Flag*> set = localFlags(c);
-    for (Command* a = c.parent(); a; a = a->parent())
-        for (Flag& f : a->flags)
+std::vector<const Flag*> effectiveFlags(const Command& c) {
+    std::vector<const Flag*> set = localFlags(c);
+    for (const Command* a = c.parent(); a; a = a->parent())
+        for (const Flag& f : a->flags)
             if (f.persistent && !hasName(set, f.name)) set.push_back(&f);
     return set;
 }
 
-std::vector<Flag*> inheritedFlags(Command& c) {
-    std::vector<Flag*> own = localFlags(c);
-    std::vector<Flag*> set;
-    for (Command* a = c.parent(); a; a = a->parent())
-        for (Flag& f : a->flags)
+std::vector<const Flag*> inheritedFlags(const Command& c) {
+    std::vector<const Flag*> own = localFlags(c);
+    std::vector<const Flag*> set;
+    for (const Command* a = c.parent(); a; a = a->parent())
+        for (const Flag& f : a->flags)
             if (f.persistent && !hasName(own, f.name) && !hasName(set, f.name)) set.push_back(&f);
     return set;
 }
 
-Flag* findFlag(Command& c, std::string_view name) {
-    for (Flag* f : effectiveFlags(c))
+const Flag* findFlag(const Command& c, std::string_view name) {
+    for (const Flag* f : effectiveFlags(c))
         if (f->name == name) return f;
     return nullptr;
 }
 
-Flag* findShorthand(Command& c, char shorthand) {
+const Flag* findShorthand(const Command& c, char shorthand) {
     if (shorthand == 0) return nullptr;
-    for (Flag* f : effectiveFlags(c))
+    for (const Flag* f : effectiveFlags(c))
         if (f->shorthand == shorthand) return f;
     return nullptr;
+}
+
+// The flags of a command that may be changed are the command's and its
+// ancestors' own, so taking const away from what the lookup found is sound.
+Flag* findFlag(Command& c, std::string_view name) {
+    return const_cast<Flag*>(findFlag(std::as_const(c), name));
+}
+
+Flag* findShorthand(Command& c, char shorthand) {
+    return const_cast<Flag*>(findShorthand(std::as_const(c), shorthand));
 }
 
 std::optional<bool> parseBool(std::string_view text) {
@@ -61,7 +73,7 @@ std::optional<bool> parseBool(std::string_view text) {
     return std::nullopt;
 }
 
-bool takesValue(Command& c, std::string_view word) {
+bool takesValue(const Command& c, std::string_view word) {
     if (word.find('=') != std::string_view::npos) return false;
     if (word.size() >= 2 && word.substr(0, 2) == "--")
         return findFlag(c, word.substr(2)) == nullptr;

@@ -17,16 +17,18 @@ namespace cli {
 /// The flags a command's words are parsed against: its own flags, then the
 /// persistent flags of its ancestors (nearest first) whose names are not
 /// taken yet.
-std::vector<Flag*> effectiveFlags(Command& c);
+std::vector<const Flag*> effectiveFlags(const Command& c);
 
 /// The persistent flags of the ancestors, nearest first, less those whose
 /// names the command itself defines.
-std::vector<Flag*> inheritedFlags(Command& c);
+std::vector<const Flag*> inheritedFlags(const Command& c);
 
 /// Flags defined on the command itself.
-std::vector<Flag*> localFlags(Command& c);
+std::vector<const Flag*> localFlags(const Command& c);
 
 /// Looks a flag up in the command's effective set.
+const Flag* findFlag(const Command& c, std::string_view name);
+const Flag* findShorthand(const Command& c, char shorthand);
 Flag* findFlag(Command& c, std::string_view name);
 Flag* findShorthand(Command& c, char shorthand);
 
@@ -37,7 +39,7 @@ std::optional<bool> parseBool(std::string_view text);
 /// Whether `word` would take the word after it as its value, judged against
 /// the command's effective set as it stands. Only an undefined flag written
 /// as "--name" or "-x" does: boolean flags never take a separate value.
-bool takesValue(Command& c, std::string_view word);
+bool takesValue(const Command& c, std::string_view word);
 
 /// Parses `words` against the command's effective set, assigning flags and
 /// collecting the positional arguments. Returns the first error; flags

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/quote.hpp"
-#include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
 
 namespace cli {
@@ -18,7 +17,7 @@ std::string pad(const std::string& s, size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
 
-bool anyVisible(const std::vector<Flag*>& flags) {
+bool anyVisible(const std::vector<const Flag*>& flags) {
     return std::any_of(flags.begin(), flags.end(), [](const Flag* f) { return !f->hidden; });
 }
 
@@ -35,7 +34,7 @@ bool isHelpTopic(const Command& c) {
                        [](const auto& child) { return isHelpTopic(*child); });
 }
 
-std::string useLine(Command& c) {
+std::string useLine(const Command& c) {
     std::string line = c.parent() ? c.parent()->path() + " " + c.use : c.use;
     if (!c.disableFlagsInUseLine && anyVisible(effectiveFlags(c)) &&
         line.find("[flags]") == std::string::npos)
@@ -66,7 +65,7 @@ std::string replaceAll(const std::string& s, char from, const std::string& to) {
 
 }  // namespace
 
-std::string formatFlagLines(std::vector<Flag*> flags) {
+std::string formatFlagLines(std::vector<const Flag*> flags) {
     std::stable_sort(flags.begin(), flags.end(),
                      [](const Flag* a, const Flag* b) { return a->name < b->name; });
     std::vector<std::pair<std::string, std::string>> lines;  // flag column, usage part
@@ -74,9 +73,13 @@ std::string formatFlagLines(std::vector<Flag*> flags) {
     for (const Flag* f : flags) {
         if (f->hidden) continue;
         auto [valueName, usage] = valueNameAndUsage(*f);
-        std::string column = f->shorthand ? std::string("  -") + f->shorthand + ", --" + f->name
-                                          : "      --" + f->name;
-        if (!valueName.empty()) column += " " + valueName;
+        std::string column =
+            f->shorthand ? std::string("  -") + f->shorthand + ", --" : std::string("      --");
+        column += f->name;
+        if (!valueName.empty()) {
+            column += ' ';
+            column += valueName;
+        }
         // A boolean flag's implied value is "true", which goes unmentioned.
         if (f->defaultValue) usage += " (default true)";
         widest = std::max(widest, column.size());
@@ -92,7 +95,7 @@ std::string formatFlagLines(std::vector<Flag*> flags) {
     return out;
 }
 
-std::string usageText(Command& c) {
+std::string usageText(const Command& c) {
     std::string s = "Usage:";
     const bool listed = hasAvailableChild(c);
     if (c.runnable()) s += "\n  " + useLine(c);
@@ -109,16 +112,16 @@ std::string usageText(Command& c) {
         nameWidth = std::max(nameWidth, child->name().size());
         pathWidth = std::max(pathWidth, child->path().size());
     }
-    std::vector<Command*> children = c.sortedChildren();
+    const std::vector<Command*> children = c.sortedChildren();
     if (listed) {
         s += "\n\nAvailable Commands:";
         for (Command* child : children)
             if (child->available() || child->name() == "help")
                 s += "\n  " + pad(child->name(), nameWidth) + " " + child->shortDesc;
     }
-    if (std::vector<Flag*> local = localFlags(c); anyVisible(local))
+    if (std::vector<const Flag*> local = localFlags(c); anyVisible(local))
         s += "\n\nFlags:\n" + trimRight(formatFlagLines(local));
-    if (std::vector<Flag*> inherited = inheritedFlags(c); anyVisible(inherited))
+    if (std::vector<const Flag*> inherited = inheritedFlags(c); anyVisible(inherited))
         s += "\n\nGlobal Flags:\n" + trimRight(formatFlagLines(inherited));
     if (std::any_of(children.begin(), children.end(),
                     [](Command* ch) { return isHelpTopic(*ch); })) {
@@ -133,90 +136,12 @@ std::string usageText(Command& c) {
     return s;
 }
 
-std::string helpText(Command& c) {
+std::string helpText(const Command& c) {
     std::string description = trimRight(c.longDesc.empty() ? c.shortDesc : c.longDesc);
     std::string s;
     if (!description.empty()) s = description + "\n\n";
     if (c.runnable() || !c.children().empty()) s += usageText(c);
     return s;
-}
-
-std::ostream& helpStream(const Command& c, Io& io) {
-    for (const Command* p = &c; p; p = p->parent())
-        if (p->out) return *p->out;
-    return io.out;
-}
-
-std::ostream& usageStream(const Command& c, Io& io) {
-    for (const Command* p = &c; p; p = p->parent())
-        if (p->out) return *p->out;
-    return io.err;
-}
-
-std::ostream& errorStream(const Command& c, Io& io) {
-    for (const Command* p = &c; p; p = p->parent())
-        if (p->err) return *p->err;
-    return io.err;
-}
-
-void showHelp(Command& c, Io& io) {
-    helpStream(c, io) << helpText(c);
-}
-
-void showUsage(Command& c, Io& io) {
-    usageStream(c, io) << usageText(c);
-}
-
-void ensureHelp(Command& c) {
-    if (findFlag(c, "help")) return;
-    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h',
-                        "help for " + (c.name().empty() ? std::string("this command") : c.name()));
-    f.autoHelp = true;
-}
-
-namespace {
-
-std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
-    auto help = std::make_unique<Command>();
-    help->use = "help [command]";
-    help->shortDesc = "Help about any command";
-    help->longDesc = "Help provides help for any command in the application.\nSimply type " +
-                     rootName + " help [path to command] for full details.";
-    help->action = [](Command& self, const Args& args, Io& io) -> std::optional<Error> {
-        Command& root = self.root();
-        Resolution found = lookup(root, args);
-        if (found.error) {
-            usageStream(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
-            showUsage(root, io);
-        } else {
-            ensureHelp(*found.command);
-            showHelp(*found.command, io);
-        }
-        return std::nullopt;
-    };
-    help->argsCompleter = [](Command& self, const Args& args, const std::string& toComplete) {
-        Completions answer;
-        answer.directive = kNoFileFallback;
-        Resolution found = lookup(self.root(), args);
-        if (found.error) return answer;
-        for (Command* child : found.command->sortedChildren()) {
-            if (!child->available() && !child->isHelpOf(*found.command)) continue;
-            if (child->name().starts_with(toComplete))
-                answer.candidates.push_back(child->name() + "\t" + child->shortDesc);
-        }
-        return answer;
-    };
-    return help;
-}
-
-}  // namespace
-
-void addHelpCommand(Command& root) {
-    if (root.children().empty()) return;
-    std::unique_ptr<Command> help;
-    if (root.helpCommand) help = root.removeChild(*root.helpCommand);
-    if (!help) help = newHelpCommand(root.name());
-    root.helpCommand = &root.addChild(std::move(help));
 }
 
 }  // namespace cli

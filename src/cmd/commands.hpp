@@ -19,11 +19,15 @@ std::unique_ptr<cli::Command> uninstallCmd();
 void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err);
 void uninstallPackage(const cli::Args& args, std::ostream& out, std::ostream& err);
 
+/// The framework's Io on the process's own streams and environment, with
+/// logs appended to real files.
+cli::Io processIo();
+
 /// Dispatches `args` (without the program name) on a fresh tree; returns the
 /// exit status, 0 or 1.
 int run(const cli::Args& args, cli::Io& io);
 
-/// Runs the process's arguments and exits with status 1 on failure.
-void Execute(int argc, char** argv);
+/// Runs the process's arguments; returns the exit status for main().
+int Execute(int argc, char** argv);
 
 }  // namespace cmd

@@ -3,6 +3,7 @@
 
 #include "cli/dispatch.hpp"
 #include "cmd/commands.hpp"
+#include "sys/append.hpp"
 
 namespace cmd {
 
@@ -20,6 +21,15 @@ std::unique_ptr<cli::Command> rootCmd() {
     return root;
 }
 
+cli::Io processIo() {
+    return cli::Io{std::cout, std::cerr,
+                   [](const std::string& name) {
+                       const char* value = std::getenv(name.c_str());
+                       return std::string(value ? value : "");
+                   },
+                   sys::appendToFile};
+}
+
 int run(const cli::Args& args, cli::Io& io) {
     auto root = rootCmd();
     std::optional<cli::Error> failure = cli::execute(*root, args, io);
@@ -28,12 +38,12 @@ int run(const cli::Args& args, cli::Io& io) {
     return failure ? 1 : 0;
 }
 
-void Execute(int argc, char** argv) {
+int Execute(int argc, char** argv) {
     // Without even a program name there is nothing to dispatch but the root.
     cli::Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    cli::Io io = cli::processIo();
-    if (run(args, io) != 0) std::exit(1);
+    cli::Io io = processIo();
+    return run(args, io);
 }
 
 }  // namespace cmd

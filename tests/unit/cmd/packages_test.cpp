@@ -6,8 +6,8 @@
 
 #include <iostream>
 
-#include "../cli/stand-ins/workspace.hpp"
 #include "cmd/commands.hpp"
+#include "stand-ins/workspace.hpp"
 
 namespace {
 

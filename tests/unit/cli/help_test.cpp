@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/dispatch.hpp"
 #include "cli/flags.hpp"
+#include "cli/help_command.hpp"
 
 namespace {
 
@@ -114,11 +114,11 @@ TEST(Usage, FlagsMarkerOnlyWhenAVisibleFlagExistsAndNotAlreadyThere) {
     EXPECT_EQ(cli::usageText(plain), "Usage:\n  app plain\n");
     Command& marked = root->addChild(command("marked [flags] [x]", "", true));
     marked.addFlag("f", 'f', "");
-    EXPECT_EQ(cli::usageText(marked).substr(0, 34), "Usage:\n  app marked [flags] [x]\n\nF");
+    EXPECT_EQ(cli::usageText(marked), "Usage:\n  app marked [flags] [x]\n\nFlags:\n  -f, --f\n");
     Command& off = root->addChild(command("off", "", true));
     off.addFlag("f", 'f', "");
     off.disableFlagsInUseLine = true;
-    EXPECT_EQ(cli::usageText(off).substr(0, 17), "Usage:\n  app off\n");
+    EXPECT_EQ(cli::usageText(off), "Usage:\n  app off\n\nFlags:\n  -f, --f\n");
 }
 
 TEST(HelpText, DescriptionIsTrimmedAndFallsBackToTheShortOne) {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "../cli/stand-ins/workspace.hpp"
 #include "base/texts.hpp"
+#include "stand-ins/workspace.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "../cli/stand-ins/workspace.hpp"
+#include "stand-ins/workspace.hpp"
 
 namespace {
 

@@ -1,0 +1,33 @@
+cmake_minimum_required(VERSION 3.25)
+# Checks the include rules of the layers: main -> cmd -> {cli, sys} -> base.
+# Run as `cmake -DSOURCE_DIR=<repo>/src -P layers.cmake`; prints every
+# offending line and fails when there is one.
+set(allowed_cli "cli;base")
+set(allowed_sys "sys;base")
+set(allowed_base "base")
+set(allowed_cmd "cmd;cli;sys;base")
+set(failures "")
+foreach(layer cli sys base cmd)
+  file(GLOB files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.hpp)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "\"([a-z]+)/[^\"]*\"")
+        if(NOT CMAKE_MATCH_1 IN_LIST allowed_${layer})
+          list(APPEND failures "${file}: ${line}")
+        endif()
+      elseif(line MATCHES "<([^>]*)>")
+        # The framework and the leaf use the C++ standard library only; its
+        # headers have neither a ".h" suffix nor a directory.
+        set(header "${CMAKE_MATCH_1}")
+        if((layer STREQUAL "cli" OR layer STREQUAL "base") AND header MATCHES "[./]")
+          list(APPEND failures "${file}: ${line}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "includes across the layers:\n${text}")
+endif()
