@@ -19,30 +19,19 @@
 #include <utility>
 #include <vector>
 
+#include "golden.hpp"
 #include "harness.hpp"
 
 namespace {
 
-using Env = std::map<std::string, std::string>;
+using golden::Env;
+using golden::Row;
 
 /// The harness's default environment, written out so that rows can add to it.
 Env env(const Env& extra = {}) {
     Env e{{"PATH", "/usr/bin:/bin"}, {"HOME", "/tmp"}, {"LANG", "C"}};
     for (const auto& [k, v] : extra) e[k] = v;
     return e;
-}
-
-struct Row {
-    std::string name;
-    std::vector<std::string> args;  ///< everything after the program name
-    Env env;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,21 +253,10 @@ std::vector<Row> rows() {
 // ---------------------------------------------------------------------------------------------
 // Comparison.
 
-using harness::commandLine;
-using harness::visible;
-
 class CompletionGolden : public ::testing::TestWithParam<Row> {};
 
 TEST_P(CompletionGolden, answers) {
-    const Row& row = GetParam();
-    harness::Options options;
-    options.env = row.env;
-    const harness::Run run = harness::run(row.args, options);
-
-    ASSERT_EQ(run.signal, 0) << commandLine(row.args) << " was ended by signal " << run.signal;
-    EXPECT_EQ(visible(run.out), visible(row.out)) << "stdout of " << commandLine(row.args);
-    EXPECT_EQ(visible(run.err), visible(row.err)) << "stderr of " << commandLine(row.args);
-    EXPECT_EQ(run.status, row.status) << "exit status of " << commandLine(row.args);
+    golden::expectRow(GetParam());
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& row) {
@@ -328,14 +306,15 @@ TEST_F(completion_golden_log, appends_one_line_per_error) {
 
     harness::Run first = complete({"foo", ""}, log.string());
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(visible(first.out), visible(kDefault));
-    EXPECT_EQ(visible(first.err), visible(kFooError + kEndedDefault));
+    golden::expectSame("stdout", kDefault, first.out);
+    golden::expectSame("stderr", kFooError + kEndedDefault, first.err);
 
     complete({"--foo", ""}, log.string());
-    EXPECT_EQ(visible(slurp(log)),
-              visible("earlier line\n" + kFooError +
-                      errorLine("Error while parsing flags from args [--foo]: unknown flag: "
-                                "--foo")));
+    golden::expectSame("log",
+                       "earlier line\n" + kFooError +
+                           errorLine("Error while parsing flags from args [--foo]: unknown flag: "
+                                     "--foo"),
+                       slurp(log));
 }
 
 TEST_F(completion_golden_log, creates_the_file_with_mode_0644) {
@@ -349,15 +328,15 @@ TEST_F(completion_golden_log, creates_the_file_with_mode_0644) {
     struct stat st {};
     ASSERT_EQ(stat(log.c_str(), &st), 0) << "log not created";
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(visible(slurp(log)), visible(kFooError));
+    golden::expectSame("log", kFooError, slurp(log));
 }
 
 TEST_F(completion_golden_log, not_created_without_an_error) {
     const fs::path log = dir_ / "quiet.log";
     harness::Run run = complete({""}, log.string());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(visible(run.out), visible(kRootCandidates + kNoFile));
-    EXPECT_EQ(visible(run.err), visible(kEndedNoFile));
+    golden::expectSame("stdout", kRootCandidates + kNoFile, run.out);
+    golden::expectSame("stderr", kEndedNoFile, run.err);
     EXPECT_FALSE(fs::exists(log));
 }
 
@@ -365,19 +344,17 @@ TEST_F(completion_golden_log, failed_write_ends_the_run) {
     harness::Run run = complete({"foo", ""}, "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    // The error line may or may not reach standard error before the log is written; nothing
-    // of the answer follows the write error.
-    const std::string writeError = "Error: write /dev/full: no space left on device\n";
-    if (run.err != writeError) {
-        EXPECT_EQ(visible(run.err), visible(kFooError + writeError));
-    }
+    // The error line reaches standard error before the log is tried; the write error is
+    // reported once, without usage text, and nothing of the answer follows it.
+    golden::expectSame("stderr", kFooError + "Error: write /dev/full: no space left on device\n",
+                       run.err);
 }
 
 TEST_F(completion_golden_log, unopenable_log_is_skipped) {
     harness::Run run = complete({"foo", ""}, (dir_ / "missing" / "debug.log").string());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(visible(run.out), visible(kDefault));
-    EXPECT_EQ(visible(run.err), visible(kFooError + kEndedDefault));
+    golden::expectSame("stdout", kDefault, run.out);
+    golden::expectSame("stderr", kFooError + kEndedDefault, run.err);
 }
 
 }  // namespace

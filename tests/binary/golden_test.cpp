@@ -4,37 +4,21 @@
 // The expected texts are written out by hand, never produced by velk's own code, so that a
 // change in any renderer shows up here as a difference in the output a user sees.
 
+#include "golden.hpp"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
-#include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "harness.hpp"
-
 namespace {
 
-using Env = std::map<std::string, std::string>;
+using golden::Env;
+using golden::Row;
 
 /// The default environment of the harness: PATH, HOME and LANG=C only.
 const Env kMinimalEnv{};
-
-struct Row {
-    std::string name;
-    std::vector<std::string> args;
-    Env env;
-    std::optional<std::string> out;  ///< nullopt: standard output is not compared
-    std::string err;
-    int status;
-};
-
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Texts shared by many rows.
@@ -405,35 +389,10 @@ std::vector<Row> rows() {
     return r;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Comparison.
-
-using harness::commandLine;
-using harness::visible;
-
-void expectSame(const char* stream, const Row& row, const std::string& expected,
-                const std::string& actual) {
-    if (expected == actual) return;
-    size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    ADD_FAILURE() << stream << " of " << commandLine(row.args) << " differs from byte " << at
-                  << "\n  expected: \"" << visible(expected) << "\""
-                  << "\n  actual:   \"" << visible(actual) << "\"";
-}
-
 class CliGolden : public ::testing::TestWithParam<Row> {};
 
 TEST_P(CliGolden, matches) {
-    const Row& row = GetParam();
-    harness::Options options;
-    options.env = row.env;
-    const harness::Run run = harness::run(row.args, options);
-
-    ASSERT_EQ(run.signal, 0) << commandLine(row.args) << " was ended by signal " << run.signal
-                             << "\n  stderr: \"" << visible(run.err) << "\"";
-    if (row.out) expectSame("stdout", row, *row.out, run.out);
-    expectSame("stderr", row, row.err, run.err);
-    EXPECT_EQ(run.status, row.status) << "exit status of " << commandLine(row.args);
+    golden::expectRow(GetParam());
 }
 
 std::string rowName(const ::testing::TestParamInfo<Row>& row) {
