@@ -85,11 +85,14 @@ std::string formatFlagLines(std::vector<const Flag*> flags) {
         widest = std::max(widest, column.size());
         lines.emplace_back(std::move(column), std::move(usage));
     }
+    // A usage text's further lines start under its first one.
+    std::string continuation(widest + 4, ' ');
+    continuation[0] = '\n';
     std::string out;
     for (const auto& [column, usage] : lines) {
         out += column;
         out += std::string(widest - column.size() + 3, ' ');
-        out += replaceAll(usage, '\n', "\n" + std::string(widest + 3, ' '));
+        out += replaceAll(usage, '\n', continuation);
         out += '\n';
     }
     return out;
