@@ -259,11 +259,8 @@ TEST_P(CompletionGolden, answers) {
     golden::expectRow(GetParam());
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(completion_golden, CompletionGolden, ::testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(completion_golden, CompletionGolden, ::testing::ValuesIn(rows()),
+                         golden::rowName);
 
 // ---------------------------------------------------------------------------------------------
 // The debug log.

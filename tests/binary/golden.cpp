@@ -10,6 +10,10 @@ void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }
 
+std::string rowName(const ::testing::TestParamInfo<Row>& row) {
+    return row.param.name;
+}
+
 void expectSame(const std::string& what, const std::string& expected, const std::string& actual) {
     if (expected == actual) return;
     size_t at = 0;

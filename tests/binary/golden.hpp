@@ -2,6 +2,8 @@
 // every table that runs the velk binary and compares what it wrote whole.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <ostream>
@@ -28,6 +30,9 @@ void PrintTo(const Row& row, std::ostream* os);
 /// Fails the current test, naming `what` and the first differing byte, when
 /// the texts differ.
 void expectSame(const std::string& what, const std::string& expected, const std::string& actual);
+
+/// The row's name as the test case's name.
+std::string rowName(const ::testing::TestParamInfo<Row>& row);
 
 /// Runs the row's command line and compares its streams and exit status.
 void expectRow(const Row& row);

@@ -395,10 +395,6 @@ TEST_P(CliGolden, matches) {
     golden::expectRow(GetParam());
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(golden, CliGolden, ::testing::ValuesIn(rows()), rowName);
+INSTANTIATE_TEST_SUITE_P(golden, CliGolden, ::testing::ValuesIn(rows()), golden::rowName);
 
 }  // namespace
