@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks the include rules of the layers: main -> cmd -> {cli, sys} -> base.
+# Checks the include rules of the layers: main -> cmd -> {cli, sys} -> base,
+# and that the framework's modules include each other without a cycle.
 # Run as `cmake -DSOURCE_DIR=<repo>/src -P layers.cmake`; prints every
 # offending line and fails when there is one.
 set(allowed_cli "cli;base")
@@ -27,7 +28,49 @@ foreach(layer cli sys base cmd)
     endforeach()
   endforeach()
 endforeach()
+# Inside the framework the modules (x.hpp with x.cpp) form no include cycle.
+file(GLOB cli_files ${SOURCE_DIR}/cli/*.cpp ${SOURCE_DIR}/cli/*.hpp)
+set(modules "")
+foreach(file ${cli_files})
+  get_filename_component(module ${file} NAME_WE)
+  list(APPEND modules ${module})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"cli/")
+  foreach(line ${lines})
+    string(REGEX REPLACE ".*\"cli/([a-z_]+)\\.hpp\".*" "\\1" used "${line}")
+    if(NOT used STREQUAL module)
+      list(APPEND uses_${module} ${used})
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES modules)
+
+# Sets `found` when `start` is reachable from `module` without passing
+# through a module in `seen` twice.
+function(reaches module start seen)
+  foreach(next IN LISTS uses_${module})
+    if(next STREQUAL start)
+      set(found TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT next IN_LIST seen)
+      list(APPEND seen ${next})
+      reaches(${next} ${start} "${seen}")
+      if(found)
+        set(found TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+foreach(module ${modules})
+  set(found FALSE)
+  reaches(${module} ${module} "${module}")
+  if(found)
+    list(APPEND failures "cli/${module} is part of an include cycle")
+  endif()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
-  message(FATAL_ERROR "includes across the layers:\n${text}")
+  message(FATAL_ERROR "broken include rules:\n${text}")
 endif()
