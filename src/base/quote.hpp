@@ -1,8 +1,7 @@
-// The quoting forms that error messages use, and the small Unicode facts they
-// need. All functions are pure and locale-independent.
+// The quoting forms that error messages use. All functions are pure and
+// locale-independent.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,19 +26,5 @@ std::string quoteByte(unsigned char b);
 /// back-quoted (it contains a back quote, a control character other than
 /// tab, DEL, U+FEFF, or invalid UTF-8).
 std::string quoteList(const std::vector<std::string>& items);
-
-/// Lower-cases UTF-8 text by the Unicode simple lower-case mapping, one code
-/// point at a time. Invalid bytes are kept as they are.
-std::string toLower(std::string_view s);
-
-/// `s` without the white space at its end / at both ends, white space as
-/// Unicode counts it: the ASCII controls 9..13, the space, U+0085, U+00A0,
-/// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
-std::string_view trimRightSpace(std::string_view s);
-std::string_view trimSpace(std::string_view s);
-
-/// Whether a code point is printable: a letter, mark, number, punctuation or
-/// symbol, or the ASCII space.
-bool isPrint(char32_t c);
 
 }  // namespace base

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/quote.hpp"
+#include "base/text.hpp"
 #include "cli/flags.hpp"
 
 namespace cli {

@@ -1,6 +1,6 @@
 #include "cli/request.hpp"
 
-#include "base/quote.hpp"
+#include "base/text.hpp"
 #include "cli/candidates.hpp"
 #include "cli/flags.hpp"
 #include "cli/lookup.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "base/quote.hpp"
+#include "base/text.hpp"
 
 namespace cli {
 

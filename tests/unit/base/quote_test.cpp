@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.hpp"
 #include "base/unicode_tables.hpp"
+#include "base/utf8.hpp"
 
 namespace {
 
