@@ -38,43 +38,27 @@ bool asciiSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The length of the white space character at the end (`atEnd`) or the start
+// of `s`, or 0 when there is none.
+std::size_t spaceAt(std::string_view s, bool atEnd) {
+    if (s.empty()) return 0;
+    if (asciiSpace(atEnd ? s.back() : s.front())) return 1;
+    for (std::string_view w : kMultiByteSpaces)
+        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
+    return 0;
+}
+
 }  // namespace
 
 std::string_view trimRightSpace(std::string_view s) {
-    for (;;) {
-        if (!s.empty() && asciiSpace(s.back())) {
-            s.remove_suffix(1);
-            continue;
-        }
-        bool found = false;
-        for (std::string_view w : kMultiByteSpaces) {
-            if (s.ends_with(w)) {
-                s.remove_suffix(w.size());
-                found = true;
-                break;
-            }
-        }
-        if (!found) return s;
-    }
+    while (std::size_t n = spaceAt(s, true)) s.remove_suffix(n);
+    return s;
 }
 
 std::string_view trimSpace(std::string_view s) {
     s = trimRightSpace(s);
-    for (;;) {
-        if (!s.empty() && asciiSpace(s.front())) {
-            s.remove_prefix(1);
-            continue;
-        }
-        bool found = false;
-        for (std::string_view w : kMultiByteSpaces) {
-            if (s.starts_with(w)) {
-                s.remove_prefix(w.size());
-                found = true;
-                break;
-            }
-        }
-        if (!found) return s;
-    }
+    while (std::size_t n = spaceAt(s, false)) s.remove_prefix(n);
+    return s;
 }
 
 }  // namespace base
