@@ -341,9 +341,10 @@ std::string manPage(const Command& c, const ManOptions& options) {
     if (c.parent()) related.push_back(manPageName(*c.parent()));
     for (const Command* child : children) related.push_back(manPageName(*child));
     if (!related.empty()) {
+        // "\%": a page name is never hyphenated.
         s += ".SH \"SEE ALSO\"\n";
         for (size_t i = 0; i < related.size(); ++i)
-            s += ".BR " + manEscape(related[i]) + " (1)" + (i + 1 < related.size() ? "," : "") +
+            s += ".BR \\%" + manEscape(related[i]) + " (1)" + (i + 1 < related.size() ? "," : "") +
                  "\n";
     }
     return s;

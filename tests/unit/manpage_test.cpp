@@ -107,8 +107,8 @@ a level down
 .SH "EXIT STATUS"
 Always 0.
 .SH "SEE ALSO"
-.BR prog (1),
-.BR prog\-run\-sub (1)
+.BR \%prog (1),
+.BR \%prog\-run\-sub (1)
 )");
 }
 
