@@ -57,7 +57,8 @@ std::vector<std::string> splitLines(const std::string& text) {
     for (;;) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+            line.pop_back();
         lines.push_back(std::move(line));
         if (end == std::string::npos) break;
         start = end + 1;

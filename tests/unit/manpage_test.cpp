@@ -30,7 +30,7 @@ std::unique_ptr<Command> tree() {
     run->longDesc =
         "Runs NAME.\n"
         ".starts with a dot\n"
-        "'quoted' \\ -- \"q\" `t` ^ ~ caf\xC3\xA9 \xF0\x9F\x98\x80 bad\xFF ctl\x01 tab\tend   \n"
+        "'quoted' \\ -- \"q\" `t` ^ ~ caf\xC3\xA9 \xF0\x9F\x98\x80 bad\xFF ctl\x01 tab\tend \t \n"
         "\n"
         "\tprog run --dry \"$HOME\"\n"
         "\t.dot\n"
