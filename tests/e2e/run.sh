@@ -78,13 +78,19 @@ outside() {
         echo "usage: run.sh VELK (an executable velk; got '$velk')" >&2
         exit 2
     }
-    ((EUID == 0)) || skip "needs root (namespaces, overlays, a test user)"
+    ((EUID == 0)) ||
+        skip "needs root, for namespaces, overlays and a test user (Debian and Arch: run the" \
+            "tests as root)"
     local tool
     for tool in unshare setpriv mount git makepkg pacman fakeroot bsdtar sudo useradd; do
-        command -v "$tool" >/dev/null || skip "$tool not found (CI installs it)"
+        command -v "$tool" >/dev/null || skip "needs $tool (Debian: apt-get install git makepkg" \
+            "pacman-package-manager fakeroot libarchive-tools sudo util-linux passwd; Arch:" \
+            "pacman -S base-devel git)"
     done
     unshare --mount --propagation private --pid --fork --kill-child --mount-proc --ipc --net \
-        true 2>/dev/null || skip "cannot create mount, pid, IPC and network namespaces here"
+        true 2>/dev/null ||
+        skip "needs mount, pid, IPC and network namespaces (Debian and Arch: a machine or" \
+            "container that allows them)"
 
     local before after ws status
     before=$(machine_state)
@@ -126,12 +132,13 @@ setup() {
     local velk=$1 d name upper work
     rootwd=$ws/root
     home=$ws/home/$USER_NAME
-    mount -n -t tmpfs -o mode=0755 velk-e2e "$ws" || skip "cannot mount a tmpfs"
+    mount -n -t tmpfs -o mode=0755 velk-e2e "$ws" ||
+        skip "needs to mount a tmpfs (Debian and Arch: a machine or container that allows it)"
     for d in etc usr var run; do
         upper=$ws/overlay/upper/$d work=$ws/overlay/work/$d
         mkdir -p "$upper" "$work"
         mount -n -t overlay -o "lowerdir=/$d,upperdir=$upper,workdir=$work" velk-e2e "/$d" ||
-            skip "cannot mount an overlay over /$d"
+            skip "needs an overlay over /$d (Debian and Arch: a kernel with overlayfs)"
     done
 
     mkdir -p "$ws/bin" "$ws/tmp" "$ws/aur" "$ws/home" "$ws/root" "$ws/root-home"

@@ -22,7 +22,7 @@ load_cases "$src/tests/shells/scenarios.tsv" "$here/cases.tsv"
 case $mode in
     bc)
         [[ -r /usr/share/bash-completion/bash_completion ]] ||
-            skip "bash-completion is not installed (Debian package bash-completion)"
+            skip "needs bash-completion (Debian: apt-get install bash-completion; Arch: pacman -S bash-completion)"
         # shellcheck source=/dev/null
         source /usr/share/bash-completion/bash_completion
         ;;

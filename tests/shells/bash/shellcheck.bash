@@ -4,7 +4,7 @@
 # usage: shellcheck.bash VELK
 set -u
 command -v shellcheck >/dev/null || {
-    echo "SKIP: shellcheck is not installed (Debian package shellcheck)"
+    echo "SKIP: needs shellcheck (Debian: apt-get install shellcheck; Arch: pacman -S shellcheck)"
     exit 77
 }
 status=0

@@ -13,9 +13,9 @@ here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=lib.bash
 source "$here/lib.bash"
 
-command -v tmux >/dev/null || skip "tmux is not installed (Debian package tmux)"
+command -v tmux >/dev/null || skip "needs tmux (Debian: apt-get install tmux; Arch: pacman -S tmux)"
 [[ -r /usr/share/bash-completion/bash_completion ]] ||
-    skip "bash-completion is not installed (Debian package bash-completion)"
+    skip "needs bash-completion (Debian: apt-get install bash-completion; Arch: pacman -S bash-completion)"
 
 export LC_ALL=C.UTF-8
 setup_work "$velk" "$src"

@@ -21,12 +21,12 @@ if [[ -x $HOME/.dotnet/tools/pwsh ]]; then
 elif command -v pwsh >/dev/null; then
     pwsh=$(command -v pwsh)
 else
-    echo "skipped: no pwsh in ~/.dotnet/tools or on PATH" \
-        "(dotnet tool install --global PowerShell --version 7.6.9)"
+    echo "SKIP: needs pwsh in ~/.dotnet/tools or on PATH (Debian: dotnet tool install" \
+        "--global PowerShell; Arch: the AUR package powershell-bin)"
     exit 77
 fi
 if [[ $part == terminal ]] && ! command -v tmux >/dev/null; then
-    echo "skipped: tmux is not installed"
+    echo "SKIP: needs tmux (Debian: apt-get install tmux; Arch: pacman -S tmux)"
     exit 77
 fi
 
