@@ -47,9 +47,7 @@ int main(int argc, char** argv) {
     }
 
     auto root = cmd::rootCmd();
-    std::ostringstream unused;
-    cli::Io io{unused, unused, [](const std::string&) { return std::string(); }};
-    cli::addBuiltIns(*root, io);
+    cli::addBuiltIns(*root);
     const std::vector<cli::ManPage> pages = cli::manPages(*root, options);
 
     for (const auto& [name, text] : options.extra) {

@@ -4,6 +4,7 @@
 
 #include "cli/completion.hpp"
 #include "cli/help.hpp"
+#include "cli/help_command.hpp"
 
 namespace cli {
 
@@ -364,11 +365,11 @@ std::vector<ManPage> manPages(const Command& root, const ManOptions& options) {
     return pages;
 }
 
-void addBuiltIns(Command& root, Io& io) {
+void addBuiltIns(Command& root) {
     addHelpCommand(root);
     // With a command line that asks for it, the completion command is added
     // even to a program that has no commands of its own.
-    addCompletionCommand(root, Args{"completion"}, io);
+    addCompletionCommand(root, Args{"completion"});
     std::vector<Command*> pending{&root};
     while (!pending.empty()) {
         Command* c = pending.back();

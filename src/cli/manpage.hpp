@@ -53,9 +53,7 @@ std::vector<ManPage> manPages(const Command& root, const ManOptions& options);
 /// Completes `root` with what the dispatcher adds while it runs a command
 /// line: the help command, the completion command with one subcommand per
 /// shell (also when the program has no commands of its own), and the help
-/// flag of every command. The result is the tree a user can reach. The
-/// completion commands keep a reference to `io`'s output stream for when
-/// they are run.
-void addBuiltIns(Command& root, Io& io);
+/// flag of every command. The result is the tree a user can reach.
+void addBuiltIns(Command& root);
 
 }  // namespace cli

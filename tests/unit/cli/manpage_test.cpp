@@ -131,9 +131,7 @@ TEST(ManPage, BuiltInsGiveTheirPages) {
         auto root = std::make_unique<Command>();
         root->use = "prog";
         if (withCommands) root->addChild(command("run", "runs it"));
-        std::ostringstream out;
-        cli::Io io{out, out, [](const std::string&) { return std::string(); }};
-        cli::addBuiltIns(*root, io);
+        cli::addBuiltIns(*root);
         std::vector<std::string> names;
         for (const cli::ManPage& page : cli::manPages(*root, {})) names.push_back(page.name);
         std::vector<std::string> want{"prog",
