@@ -16,8 +16,9 @@ namespace {
 
 constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
-// The state of the one active guard. The variables the handler touches are
-// lock-free atomics of the signal-safe kind.
+// The state of the one active guard. The handler touches only the
+// sig_atomic_t variables below and makes only system calls (getpid, getsid,
+// kill), all safe in a signal handler.
 struct GuardState {
     struct sigaction old[4]{};  // by the index in kCaught
     struct sigaction oldPipe {};

@@ -35,7 +35,10 @@ namespace sys {
 /// have signalled velk alone: the child gets the signal from velk. A signal
 /// that arrives while no child runs goes to the next child that starts.
 /// What remains: a process other than the session leader that signals the
-/// whole group (`kill -TERM -PGID`) makes the child receive it twice.
+/// whole group (`kill -TERM -PGID`) makes the child receive it twice; and a
+/// `kill PID` typed into the very shell that leads velk's session (velk as a
+/// background job of it) is not passed on, so the child runs to its end
+/// before velk cleans up and ends by the signal.
 ///
 /// How velk ends: finish() restores the dispositions and then, after the
 /// clean-up, ends velk by
