@@ -28,9 +28,12 @@ void blockCaught(sigset_t& old);
 void restoreMask(const sigset_t& old);
 void childStarted(pid_t pid);
 
-/// Called once the child has ended but before it is reaped (its pid stays
-/// reserved until then, so a forwarded signal can never reach a stranger).
-/// Records an ending by SIGINT or SIGQUIT for the guard.
+/// Called once the child has ended but before it is reaped: its pid stays
+/// reserved until then, so a signal passed on can never reach a stranger.
+void childExited();
+
+/// Called with how the reaped child ended: records an ending by SIGINT or
+/// SIGQUIT for the guard.
 void childEnded(const Outcome& outcome);
 
 }  // namespace detail

@@ -104,8 +104,11 @@ void childStarted(pid_t pid) {
     }
 }
 
-void childEnded(const Outcome& outcome) {
+void childExited() {
     runningChild = 0;
+}
+
+void childEnded(const Outcome& outcome) {
     if (active == nullptr || outcome.kind != Outcome::Kind::Signaled) return;
     const int sig = outcome.code;
     // Only a signal that velk itself would act on counts: one it was started

@@ -170,6 +170,7 @@ Outcome waitFor(pid_t pid, const std::string& program, const std::string& path) 
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
         if (errno != EINTR) break;  // waitpid below reports it
     }
+    detail::childExited();
     int ws = 0;
     Outcome o;
     for (;;) {
