@@ -424,9 +424,15 @@ TEST_F(Binary, RemovesTreesOfAnyDepth) {
         {"deeper than velk may open files", 1100, 64},
         {"deeper than a recursion could go", 20000, 0},
     };
+    // Deep trees are slow to make and remove on a journalling file system;
+    // a tmpfs, where there is one, keeps the test quick.
+    fs::path where = ws.work;
+    std::string shm = "/dev/shm/velk-test-XXXXXX";
+    if (access("/dev/shm", W_OK) == 0 && mkdtemp(shm.data()) != nullptr) where = shm;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto r = velkForked({"install", "foo"}, {{"STANDIN_MAKEPKG_DO", chain(c.depth)}}, [&] {
+            if (chdir(where.c_str()) != 0) _exit(124);
             if (c.files == 0) return;
             struct rlimit lim = {c.files, c.files};
             setrlimit(RLIMIT_NOFILE, &lim);
@@ -435,9 +441,10 @@ TEST_F(Binary, RemovesTreesOfAnyDepth) {
         EXPECT_EQ(r.out,
                   "cloning: " + kUrl + "foo\nbuilding/installing: foo\ninstall successful\n");
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(workIsEmpty());
-        sys::removeTree((ws.work / "foo").string());
+        EXPECT_TRUE(fs::is_empty(where));
+        sys::removeTree((where / "foo").string());
     }
+    if (where != ws.work) sys::removeTree(where.string());
 }
 
 TEST_F(Binary, MakepkgStartsInTheCloneWhereItsAbsolutePathFails) {
