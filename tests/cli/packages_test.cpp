@@ -388,7 +388,9 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
          "git clone failed: signal: terminated\nCloning\n\n"},
         {"TERM to a tool that handles it",
          {"install", "foo"},
-         {{"STANDIN_MAKEPKG_DO", "trap 'exit 0' TERM; kill -s TERM $PPID; while :; do :; done"}},
+         {{"STANDIN_MAKEPKG_DO",
+           "trap 'exit 0' TERM; kill -s TERM $PPID; i=0; "
+           "while [ $i -lt 2000000 ]; do i=$((i + 1)); done"}},
          SIGTERM,
          building + "install successful\n",
          ""},

@@ -321,7 +321,9 @@ TEST_F(Run, GuardEndsVelkByTheSignalThatStoppedIt) {
         {"kill -s HUP $PPID; exec sleep 30", SIGHUP, "signal: hangup"},
         {"kill -s INT $PPID; exec sleep 30", SIGINT, "signal: interrupt"},
         // Told to stop, velk ends by the signal however the child ended.
-        {"trap 'exit 3' TERM; kill -s TERM $PPID; while :; do :; done", SIGTERM, "exit status 3"},
+        {"trap 'exit 3' TERM; kill -s TERM $PPID; i=0; "
+         "while [ $i -lt 2000000 ]; do i=$((i + 1)); done",
+         SIGTERM, "exit status 3"},
     };
     for (const auto& c : cases) {
         auto r = runInChild(ws.root, opts(), [&] {
