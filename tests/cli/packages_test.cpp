@@ -357,10 +357,12 @@ TEST_F(Binary, AClosedOutputStillLetsTheActionFinishAndRemoveTheClone) {
 TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt) {
     const std::string cloning = "cloning: " + kUrl + "foo\n";
     const std::string building = cloning + "building/installing: foo\n";
-    // The stand-in signals its parent, velk, and then waits to be stopped
-    // by what velk passes on; a tool that velk left running would keep the
-    // output open for the whole sleep and still be there afterwards.
-    const std::string toVelk = "; exec sleep 29";
+    // The stand-in notes its pid, signals its parent, velk, and then waits
+    // (with velk's output closed) to be stopped by what velk passes on; a
+    // tool that velk left running is still there once velk has ended.
+    const std::string toVelk = "; exec sleep 29 >/dev/null 2>&1";
+    const std::string pidFile = (ws.logs / "tool.pid").string();
+    const std::string logPid = "echo $$ > " + pidFile + "; ";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -370,19 +372,20 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
     } cases[] = {
         {"TERM during the build",
          {"install", "foo"},
-         {{"STANDIN_MAKEPKG_DO", "mkdir -p pkg/x; chmod 111 pkg; kill -s TERM $PPID" + toVelk}},
+         {{"STANDIN_MAKEPKG_DO",
+           logPid + "mkdir -p pkg/x; chmod 111 pkg; kill -s TERM $PPID" + toVelk}},
          SIGTERM,
          building,
          ""},
         {"HUP during the build",
          {"install", "foo"},
-         {{"STANDIN_MAKEPKG_DO", "kill -s HUP $PPID" + toVelk}},
+         {{"STANDIN_MAKEPKG_DO", logPid + "kill -s HUP $PPID" + toVelk}},
          SIGHUP,
          building,
          ""},
         {"TERM during the clone",
          {"install", "foo"},
-         {{"STANDIN_GIT_DO", "echo Cloning; kill -s TERM $PPID" + toVelk}},
+         {{"STANDIN_GIT_DO", logPid + "echo Cloning; kill -s TERM $PPID" + toVelk}},
          SIGTERM,
          cloning,
          "git clone failed: signal: terminated\nCloning\n\n"},
@@ -396,7 +399,7 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
          ""},
         {"TERM during uninstall",
          {"uninstall", "foo"},
-         {{"STANDIN_SUDO_DO", "kill -s TERM $PPID" + toVelk}},
+         {{"STANDIN_SUDO_DO", logPid + "kill -s TERM $PPID" + toVelk}},
          SIGTERM,
          "uninstalling: foo\n",
          ""},
@@ -408,7 +411,13 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(workIsEmpty());
-        EXPECT_NE(std::system("pgrep -f '^sleep 29$' >/dev/null"), 0) << "a tool outlived velk";
+        // velk reaped its tool before it ended.
+        const std::string pid = standins::readFile(pidFile);
+        if (!pid.empty()) {
+            EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the tool outlived velk";
+            if (kill(std::stoi(pid), 0) == 0) kill(std::stoi(pid), SIGKILL);
+        }
+        fs::remove(pidFile);
     }
 }
 
