@@ -40,7 +40,9 @@ bool clonesUnderItsOwnName(const std::string& name) {
 // clone into it or through it: velk would then build in and remove what was
 // there before, or build outside the working directory and remove only the
 // link. Returns why the name is in the way, or "" when git may have it (a
-// file or a directory with entries make git refuse by itself).
+// file or a directory with entries make git refuse by itself). The look is
+// taken just before git starts; whoever can swap the entry in between can
+// change the working directory in any way anyway.
 std::string inTheWay(const std::string& name) {
     switch (sys::whatExists(name)) {
         case sys::Existing::EmptyDirectory:
