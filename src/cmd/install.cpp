@@ -1,13 +1,11 @@
 // velk install NAME: clone the package's AUR repository, build and install it
 // with makepkg inside the clone, then remove the clone.
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "base/quote.hpp"
 #include "cmd/commands.hpp"
 #include "sys/fs.hpp"
+#include "sys/interrupt.hpp"
 #include "sys/process.hpp"
 
 namespace cmd {
@@ -38,16 +36,56 @@ bool clonesUnderItsOwnName(const std::string& name) {
     return true;
 }
 
-// The absolute path of `name` in the working directory, or "" when the
-// working directory cannot be told.
-std::string absoluteInCwd(const std::string& name) {
-    std::string buf(256, '\0');
-    while (getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE) return {};
-        buf.resize(buf.size() * 2);
+// An empty directory or a symbolic link of the package's name would let git
+// clone into it or through it: velk would then build in and remove what was
+// there before, or build outside the working directory and remove only the
+// link. Returns why the name is in the way, or "" when git may have it (a
+// file or a directory with entries make git refuse by itself). The look is
+// taken just before git starts; whoever can swap the entry in between can
+// change the working directory in any way anyway.
+std::string inTheWay(const std::string& name) {
+    switch (sys::whatExists(name)) {
+        case sys::Existing::EmptyDirectory:
+            return "it is an empty directory";
+        case sys::Existing::Link:
+            return "it is a symbolic link";
+        case sys::Existing::Nothing:
+        case sys::Existing::Other:
+            break;
     }
-    buf.resize(buf.find('\0'));
-    return (buf == "/" ? buf : buf + "/") + name;
+    return {};
+}
+
+// The steps of an install. Each one reports on `out` and `err` itself; the
+// caller runs them under one InterruptGuard and checks it between steps.
+
+// Clones the package's repository into `name`; false when it failed.
+bool clone(const std::string& name, std::ostream& out, std::ostream& err) {
+    const std::string url = kAurBase + name;
+    out << "cloning: " << url << '\n';
+    out.flush();
+    err.flush();
+    std::string captured;
+    const sys::Outcome outcome = sys::runCaptured("git", {"clone", url}, captured);
+    if (outcome.ok()) return true;
+    // Nothing is removed: whatever has the package's name was not ours.
+    err << "git clone failed: " << outcome.text() << '\n' << captured << '\n';
+    return false;
+}
+
+// Builds and installs the package in its clone; true when makepkg
+// succeeded. makepkg shows its own messages on failure.
+bool build(const std::string& name, std::ostream& out, std::ostream& err) {
+    out << "building/installing: " << name << '\n';
+    out.flush();
+    err.flush();
+    return sys::runInteractive("makepkg", {"-si", "--noconfirm"}, name).ok();
+}
+
+// Removes the clone, warning when something of it stays.
+void removeClone(const std::string& name, std::ostream& err) {
+    if (auto failure = sys::removeTree(name))
+        err << "warning: failed to remove " << name << ": " << *failure << '\n';
 }
 
 }  // namespace
@@ -69,45 +107,24 @@ void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err)
             << ": git would clone it into a directory of another name\n";
         return;
     }
-    const std::string url = kAurBase + name;
-    out << "cloning: " << url << '\n';
-
-    // One guard for the whole action: a Ctrl-C during a child must still let
-    // velk remove the clone.
-    sys::InterruptGuard guard;
-    auto finish = [&] {
-        out.flush();
-        err.flush();
-        guard.finish();
-    };
-
-    out.flush();
-    err.flush();
-    std::string captured;
-    const sys::Outcome clone = sys::runCaptured("git", {"clone", url}, captured);
-    guard.note(clone);
-    if (!clone.ok()) {
-        // Nothing is removed: whatever has the package's name was not ours.
-        err << "git clone failed: " << clone.text() << '\n' << captured << '\n';
-        finish();
+    if (const std::string why = inTheWay(name); !why.empty()) {
+        err << "error: cannot clone into " << base::quote(name) << ": " << why << '\n';
         return;
     }
 
-    out << "building/installing: " << name << '\n';
+    // One guard for the whole action, made before the first line is
+    // written: a closed output, a Ctrl-C, a hang-up or a kill during a step
+    // must still let velk remove the clone.
+    sys::InterruptGuard guard;
+    if (clone(name, out, err)) {
+        bool built = false;
+        if (!guard.stopping()) built = build(name, out, err);
+        removeClone(name, err);
+        if (built) out << "install successful\n";
+    }
     out.flush();
     err.flush();
-    const std::string dir = absoluteInCwd(name);
-    sys::Outcome build;
-    build.kind = sys::Outcome::Kind::StartFailed;
-    if (!dir.empty()) {
-        build = sys::runInteractive("makepkg", {"-si", "--noconfirm"}, dir);
-        guard.note(build);
-    }
-
-    if (auto failure = sys::removeTree(name))
-        err << "warning: failed to remove " << name << ": " << *failure << '\n';
-    if (build.ok()) out << "install successful\n";
-    finish();
+    guard.finish();
 }
 
 std::unique_ptr<cli::Command> installCmd() {

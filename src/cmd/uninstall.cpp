@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cmd/commands.hpp"
+#include "sys/interrupt.hpp"
 #include "sys/process.hpp"
 
 namespace cmd {
@@ -13,13 +14,11 @@ void uninstallPackage(const cli::Args& args, std::ostream& out, std::ostream& er
     }
     // Handed to pacman unchanged; later names are ignored.
     const std::string& name = args[0];
-    out << "uninstalling: " << name << '\n';
-
     sys::InterruptGuard guard;
+    out << "uninstalling: " << name << '\n';
     out.flush();
     err.flush();
     const sys::Outcome removal = sys::runInteractive("sudo", {"pacman", "-R", name});
-    guard.note(removal);
     // sudo and pacman have shown their own messages on failure.
     if (removal.ok()) out << "uninstall successful\n";
     out.flush();

@@ -15,7 +15,26 @@ namespace sys {
 ///   first, then emptied;
 /// - removal goes on past the first failure and reports the first one, as
 ///   "<operation> <path>: <reason>", e.g. "unlinkat foo/src/x: permission
-///   denied", where the path is `path` joined with the entry names below it.
+///   denied", where the path is `path` joined with the entry names below it;
+/// - any depth works: the walk is a loop, not a recursion, holds a bounded
+///   number of descriptors (climbing back up through "..", checked to be the
+///   directory it came from) and needs memory in proportion to the longest
+///   path and the names of the directories along it. A directory moved away
+///   while it is being emptied ends the walk there with "openat <path>/..:
+///   directory moved during removal".
 std::optional<std::string> removeTree(const std::string& path);
+
+/// What is at `name` before something is created there.
+enum class Existing {
+    Nothing,         ///< no entry of that name
+    Link,            ///< a symbolic link, whatever it points to (or not)
+    EmptyDirectory,  ///< a directory without entries
+    Other,           ///< anything else: a file, a directory with entries or that cannot be listed
+};
+
+/// Looks at `name` without following a link: lstat, and for a directory a
+/// listing through a descriptor opened with O_NOFOLLOW, so that a name
+/// swapped for a link in between is not looked through.
+Existing whatExists(const std::string& name);
 
 }  // namespace sys

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,24 +17,13 @@
 
 #include "base/quote.hpp"
 #include "base/texts.hpp"
+#include "sys/guard_link.hpp"
 
 extern char** environ;
 
 namespace sys {
 
 namespace {
-
-// The state of the one active InterruptGuard. Children started while it is
-// active get `childDefault` reset to SIG_DFL and `childMask` as their mask.
-struct GuardState {
-    struct sigaction oldInt {};
-    struct sigaction oldQuit {};
-    sigset_t childDefault{};
-    sigset_t childMask{};
-    int noted = 0;  // SIGINT or SIGQUIT that ended a child, or 0
-};
-
-GuardState* activeGuard = nullptr;
 
 std::string currentDir() {
     std::string buf(256, '\0');
@@ -84,29 +72,42 @@ Outcome fromWaitStatus(const std::string& program, int ws) {
     return o;
 }
 
-// Owns the spawn attributes and file actions of one start.
+// Owns the spawn attributes and file actions of one start. Every
+// posix_spawn* call is checked: the first failure is kept in `error` (an
+// errno value) and reported instead of starting a child that is set up only
+// in part.
 class SpawnSetup {
 public:
     SpawnSetup() {
-        posix_spawnattr_init(&attr);
-        posix_spawn_file_actions_init(&actions);
-        // Under a guard the child must not inherit velk's ignored SIGINT and
-        // SIGQUIT, nor run with a mask that the guard's caller did not have.
-        if (activeGuard != nullptr) {
-            posix_spawnattr_setsigdefault(&attr, &activeGuard->childDefault);
-            posix_spawnattr_setsigmask(&attr, &activeGuard->childMask);
-            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        attrReady_ = check(posix_spawnattr_init(&attr));
+        actionsReady_ = check(posix_spawn_file_actions_init(&actions));
+        // Under a guard the child must not inherit what velk ignores or
+        // blocks for it, only what velk was started with.
+        if (const detail::ChildSignals* child = detail::childSignals()) {
+            check(posix_spawnattr_setsigdefault(&attr, &child->toDefault));
+            check(posix_spawnattr_setsigmask(&attr, &child->mask));
+            check(posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
         }
     }
     ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+        if (actionsReady_) posix_spawn_file_actions_destroy(&actions);
+        if (attrReady_) posix_spawnattr_destroy(&attr);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
+    bool check(int rc) {
+        if (rc != 0 && error == 0) error = rc;
+        return rc == 0;
+    }
+
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
+    int error = 0;
+
+private:
+    bool attrReady_ = false;
+    bool actionsReady_ = false;
 };
 
 // While a child runs, SIGCHLD must not be ignored: an inherited SIG_IGN
@@ -144,24 +145,46 @@ struct Argv {
     }
 };
 
-// Starts `path`; returns the child's pid, or the errno of the failure.
+// Starts `path`; returns the child's pid, or the errno of the failure. With
+// a guard active, the signals it catches are held back until the guard knows
+// the child, so that none meant for the child is lost.
 std::pair<pid_t, int> spawn(const std::string& path, SpawnSetup& setup, Argv& argv, char** envp) {
+    if (setup.error != 0) return {-1, setup.error};
     // Whatever velk has buffered must reach the terminal before the child's
     // own output does.
     std::fflush(nullptr);
+    sigset_t old;
+    detail::blockCaught(old);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv.ptrs.data(), envp);
+    if (rc == 0) detail::childStarted(pid);
+    detail::restoreMask(old);
     return {pid, rc};
 }
 
 // Waits for `pid` to end; a failed wait is reported rather than taken for
-// success.
+// success. The child is first waited for without being reaped, so that the
+// guard stops passing signals on to it while its pid is still reserved.
 Outcome waitFor(pid_t pid, const std::string& program, const std::string& path) {
-    int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0) {
-        if (errno != EINTR) return startFailed(program, "wait", path, errno);
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) break;  // waitpid below reports it
     }
-    return fromWaitStatus(program, ws);
+    detail::childExited();
+    int ws = 0;
+    Outcome o;
+    for (;;) {
+        if (waitpid(pid, &ws, 0) >= 0) {
+            o = fromWaitStatus(program, ws);
+            break;
+        }
+        if (errno != EINTR) {
+            o = startFailed(program, "wait", path, errno);
+            break;
+        }
+    }
+    detail::childEnded(o);
+    return o;
 }
 
 int openPidfd(pid_t pid) {
@@ -173,11 +196,45 @@ int openPidfd(pid_t pid) {
 #endif
 }
 
-// Reads `fd` to end of file into `output`. With a pidfd of the child, the
+// Keeps the last kCapturedLimit bytes of what is appended, counting the
+// rest. Memory stays below twice the limit whatever the child writes.
+class BoundedSink {
+public:
+    explicit BoundedSink(std::string& output) : output_(output), start_(output.size()) {}
+
+    void append(const char* data, size_t n) {
+        output_.append(data, n);
+        if (output_.size() - start_ >= 2 * kCapturedLimit) trim();
+    }
+
+    // Leaves the kept part, with the note in front when something was left
+    // out.
+    void done() {
+        trim();
+        if (dropped_ == 0) return;
+        output_.insert(start_, "[... " + std::to_string(dropped_) +
+                                   " bytes of earlier output left out ...]\n");
+    }
+
+private:
+    void trim() {
+        const size_t kept = output_.size() - start_;
+        if (kept <= kCapturedLimit) return;
+        const size_t cut = kept - kCapturedLimit;
+        output_.erase(start_, cut);
+        dropped_ += cut;
+    }
+
+    std::string& output_;
+    size_t start_;
+    unsigned long long dropped_ = 0;
+};
+
+// Reads `fd` to end of file into `sink`. With a pidfd of the child, the
 // read also ends once the child has exited and the pipe holds nothing more,
 // so that a background grandchild holding the write end cannot stall velk.
-void readAll(int fd, int pidfd, std::string& output) {
-    char buf[4096];
+void readAll(int fd, int pidfd, BoundedSink& sink) {
+    char buf[16384];
     bool childGone = false;
     for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
@@ -192,7 +249,7 @@ void readAll(int fd, int pidfd, std::string& output) {
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             ssize_t got = read(fd, buf, sizeof buf);
             if (got > 0) {
-                output.append(buf, static_cast<size_t>(got));
+                sink.append(buf, static_cast<size_t>(got));
             } else if (got == 0 || errno != EINTR) {
                 return;
             }
@@ -220,6 +277,8 @@ private:
 
 std::string Outcome::text() const {
     switch (kind) {
+        case Kind::NotRun:
+            return "not started";
         case Kind::NotFound:
             return "exec: " + base::quote(program) + ": executable file not found in $PATH";
         case Kind::StartFailed:
@@ -264,9 +323,9 @@ Outcome runCaptured(const std::string& program, const std::vector<std::string>& 
     Fd writeEnd(ends[1]);
 
     SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2);
+    setup.check(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0));
+    setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1));
+    setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2));
     Argv argv(program, args);
     ReapableChildren reapable;
     auto [pid, rc] = spawn(*found, setup, argv, environ);
@@ -274,7 +333,9 @@ Outcome runCaptured(const std::string& program, const std::vector<std::string>& 
     if (rc != 0) return startFailed(program, "fork/exec", *found, rc);
 
     Fd pidfd(openPidfd(pid));
-    readAll(readEnd.get(), pidfd.get(), output);
+    BoundedSink sink(output);
+    readAll(readEnd.get(), pidfd.get(), sink);
+    sink.done();
     return waitFor(pid, program, *found);
 }
 
@@ -295,19 +356,32 @@ Outcome runInteractive(const std::string& program, const std::vector<std::string
         if (stat(cwd->c_str(), &st) != 0) return startFailed(program, "chdir", *cwd, errno);
         if (!S_ISDIR(st.st_mode)) return startFailed(program, "chdir", *cwd, ENOTDIR);
         // A relative program path would be resolved in the new directory.
-        if (path[0] != '/') path = currentDir() + "/" + path;
-        posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str());
+        const std::string here = (*cwd)[0] == '/' && path[0] == '/' ? "" : currentDir();
+        if (path[0] != '/') {
+            if (here.empty()) return startFailed(program, "getcwd", path, errno);
+            path = here + "/" + path;
+        }
+        // The relative name as it is: it works from velk's own directory
+        // where the absolute path may not.
+        setup.check(posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str()));
 
+        std::string pwd;
+        if ((*cwd)[0] == '/')
+            pwd = *cwd;
+        else if (!here.empty())
+            pwd = (here == "/" ? here : here + "/") + *cwd;
+        // The first PWD entry is replaced, later ones dropped; without a
+        // known absolute path there is none.
         bool replaced = false;
         for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
             if (std::strncmp(*e, "PWD=", 4) != 0) {
                 envStore.emplace_back(*e);
-            } else if (!replaced) {
-                envStore.push_back("PWD=" + *cwd);
+            } else if (!replaced && !pwd.empty()) {
+                envStore.push_back("PWD=" + pwd);
                 replaced = true;
             }
         }
-        if (!replaced) envStore.push_back("PWD=" + *cwd);
+        if (!replaced && !pwd.empty()) envStore.push_back("PWD=" + pwd);
         for (auto& e : envStore) envPtrs.push_back(e.data());
         envPtrs.push_back(nullptr);
         envp = envPtrs.data();
@@ -318,73 +392,6 @@ Outcome runInteractive(const std::string& program, const std::vector<std::string
     auto [pid, rc] = spawn(path, setup, argv, envp);
     if (rc != 0) return startFailed(program, "fork/exec", path, rc);
     return waitFor(pid, program, path);
-}
-
-struct InterruptGuard::Impl {
-    GuardState state;
-    bool owner = false;  // false for a guard made inside another one
-    bool restored = false;
-
-    void restore() {
-        if (!owner || restored) return;
-        sigaction(SIGINT, &state.oldInt, nullptr);
-        sigaction(SIGQUIT, &state.oldQuit, nullptr);
-        restored = true;
-        activeGuard = nullptr;
-    }
-};
-
-InterruptGuard::InterruptGuard() : impl_(new Impl) {
-    if (activeGuard != nullptr) return;  // the outer guard keeps the state
-    GuardState& s = impl_->state;
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigprocmask(SIG_SETMASK, nullptr, &s.childMask);
-    sigaction(SIGINT, &ignore, &s.oldInt);
-    sigaction(SIGQUIT, &ignore, &s.oldQuit);
-    sigemptyset(&s.childDefault);
-    if (s.oldInt.sa_handler != SIG_IGN) sigaddset(&s.childDefault, SIGINT);
-    if (s.oldQuit.sa_handler != SIG_IGN) sigaddset(&s.childDefault, SIGQUIT);
-    impl_->owner = true;
-    activeGuard = &s;
-}
-
-InterruptGuard::~InterruptGuard() {
-    impl_->restore();
-    delete impl_;
-}
-
-void InterruptGuard::note(const Outcome& outcome) {
-    if (activeGuard == nullptr) return;
-    if (outcome.kind == Outcome::Kind::Signaled &&
-        (outcome.code == SIGINT || outcome.code == SIGQUIT) && activeGuard->noted == 0) {
-        activeGuard->noted = outcome.code;
-    }
-}
-
-void InterruptGuard::finish() {
-    if (!impl_->owner) return;
-    int sig = impl_->state.noted;
-    impl_->restore();
-    if (sig == 0) return;
-
-    // End velk the way its child ended, so that the shell sees the
-    // interruption. velk itself did not crash: a core of it would only
-    // mislead, so none is written for SIGQUIT.
-    std::fflush(nullptr);
-    struct rlimit noCore {};
-    setrlimit(RLIMIT_CORE, &noCore);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);  // not reached: the default action ends the process
 }
 
 }  // namespace sys

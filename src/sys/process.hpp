@@ -12,8 +12,14 @@
 //   own std::ostreams, so that velk's lines and the child's appear in order.
 // - An inherited "ignore SIGCHLD" is lifted while a child runs, as it would
 //   make the child's exit status impossible to collect.
+// - While an InterruptGuard (sys/interrupt.hpp) is active, children start
+//   with the dispositions and mask velk had before it, a signal velk
+//   receives is passed on to the running child as the guard describes, and
+//   a child's ending by SIGINT or SIGQUIT is recorded for the guard by the
+//   runner itself.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +29,13 @@ namespace sys {
 /// How a child run ended, or why it never started.
 struct Outcome {
     enum class Kind {
+        NotRun,       ///< nothing was tried (a default Outcome)
         NotFound,     ///< the program is not on PATH
         StartFailed,  ///< found, but could not be started (errno in `code`)
         Exited,       ///< ran and exited; `code` is the exit status
         Signaled,     ///< ended by signal `code`
     };
-    Kind kind = Kind::Exited;
+    Kind kind = Kind::NotRun;
     int code = 0;
     bool coreDumped = false;  ///< only meaningful for Signaled
     std::string program;      ///< the name as asked for, for the not-found text
@@ -46,6 +53,7 @@ struct Outcome {
     ///   exit status 2
     ///   signal: interrupt
     ///   signal: segmentation fault (core dumped)
+    ///   not started (for NotRun)
     /// For StartFailed: "<failedOp> <failedPath>: <reason>", e.g.
     /// "fork/exec /usr/bin/git: permission denied". Empty when ok().
     std::string text() const;
@@ -59,48 +67,30 @@ struct Outcome {
 /// "/").
 std::optional<std::string> findProgram(const std::string& name);
 
+/// At most this much of a child's captured output is kept: the end, where
+/// the reason for a failure usually is.
+inline constexpr size_t kCapturedLimit = 64 * 1024;
+
 /// Runs `program args...` with standard input from the null device and
 /// standard output and error both written, in order, into `output`. Working
-/// directory and environment are velk's own.
+/// directory and environment are velk's own. Of more than kCapturedLimit
+/// bytes only the last kCapturedLimit are kept, after a first line
+/// "[... N bytes of earlier output left out ...]"; the rest is read and
+/// dropped, so the child never blocks on a full pipe.
 Outcome runCaptured(const std::string& program, const std::vector<std::string>& args,
                     std::string& output);
 
 /// Runs `program args...` on velk's own three streams (the shared terminal).
-/// When `cwd` is given the child starts there, and its environment is velk's
-/// own with PWD set to `cwd` (which must be absolute). Without `cwd` the
-/// environment is inherited unchanged. A `cwd` that is not a directory gives
-/// StartFailed with ENOENT/ENOTDIR and starts nothing.
+/// When `cwd` is given the child starts there: a relative `cwd` is taken
+/// from velk's working directory as it is, so it works where velk's own
+/// absolute path does not (longer than PATH_MAX, or below a directory the
+/// user cannot search). The child's environment is then velk's own with PWD
+/// set to the absolute path of `cwd`; when that cannot be told (getcwd
+/// fails) PWD is removed, since an inherited one would name another
+/// directory. Without `cwd` the environment is inherited unchanged. A `cwd`
+/// that is not a directory gives StartFailed with ENOENT/ENOTDIR and starts
+/// nothing.
 Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
                        const std::optional<std::string>& cwd = std::nullopt);
-
-/// While a package action has a child on the shared terminal, a Ctrl-C goes
-/// to the whole foreground process group. velk must survive it to clean up,
-/// so, like system(3), it ignores SIGINT and SIGQUIT for the guard's
-/// lifetime. Children started meanwhile get default dispositions (unless
-/// the signal was already ignored when the guard was made: nohup keeps
-/// working) and the signal mask from before the guard.
-///
-/// Use one guard per action, around the child runs and the clean-up after
-/// them (a guard made while another is active leaves everything to the outer
-/// one). Report each child's outcome with note(); when the action is done,
-/// finish() restores the dispositions and, if a child was ended by SIGINT or
-/// SIGQUIT, flushes stdio and ends velk by that same signal (without a core
-/// file) so that the shell sees the interruption. finish() returns only when
-/// no such signal was noted. The destructor restores dispositions without
-/// re-raising.
-class InterruptGuard {
-public:
-    InterruptGuard();
-    ~InterruptGuard();
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-    void note(const Outcome& outcome);
-    void finish();
-
-private:
-    struct Impl;
-    Impl* impl_;
-};
 
 }  // namespace sys

@@ -2,12 +2,20 @@
 // for git, makepkg and sudo as the only programs on PATH: the wiring from the
 // command line to the actions, the exit status, and the order of velk's lines
 // and the tools' output on one terminal.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "harness.hpp"
 #include "stand-ins/workspace.hpp"
+#include "sys/fs.hpp"
 
 namespace {
 
@@ -22,6 +30,7 @@ struct How {
     bool combined = false;
     bool asNobody = false;
     bool ownGroup = false;
+    const char* ignoring = nullptr;  ///< a signal velk is started ignoring
 };
 
 class Binary : public ::testing::Test {
@@ -42,6 +51,7 @@ protected:
             wrap({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         }
         if (how.ownGroup) wrap({"/usr/bin/setsid"});
+        if (how.ignoring) wrap({"/usr/bin/env", std::string("--ignore-signal=") + how.ignoring});
         if (how.combined) wrap({"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh"});
 
         harness::Options o;
@@ -52,7 +62,62 @@ protected:
         return harness::run({argv.begin() + 1, argv.end()}, o);
     }
     bool workIsEmpty() const { return fs::is_empty(ws.work); }
+
+    // Runs velk in a forked child that starts in work/ with the stand-ins'
+    // environment, standard input from the null device and its output in
+    // files; `setUp` runs in the child just before velk is started, to
+    // change what a plain start cannot (a closed pipe as output, a working
+    // directory no path reaches, limits, the user).
+    harness::Run velkForked(const std::vector<std::string>& args, const Env& extra,
+                            const std::function<void()>& setUp) {
+        const fs::path outFile = ws.root / "velk.out", errFile = ws.root / "velk.err";
+        std::vector<std::string> store = {harness::velkBinary()};
+        store.insert(store.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore;
+        for (auto& [k, v] : ws.env(extra)) envStore.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& e : envStore) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("fork");
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (in < 0 || out < 0 || err < 0 || chdir(work.c_str()) != 0) _exit(120);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            signal(SIGINT, SIG_DFL);
+            signal(SIGQUIT, SIG_DFL);
+            signal(SIGPIPE, SIG_DFL);
+            setUp();
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        harness::Run r;
+        r.out = standins::readFile(outFile);
+        r.err = standins::readFile(errFile);
+        if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+        return r;
+    }
 };
+
+// In a forked child: drops to kNobody for good, or ends the child.
+void becomeNobody() {
+    if (setgroups(0, nullptr) != 0 ||
+        setresgid(standins::kNobody, standins::kNobody, standins::kNobody) != 0 ||
+        setresuid(standins::kNobody, standins::kNobody, standins::kNobody) != 0)
+        _exit(122);
+}
 
 TEST_F(Binary, InstallShowsVelksLinesAndMakepkgsOutputInOrder) {
     auto r = velk({"install", "foo"},
@@ -156,6 +221,353 @@ TEST_F(Binary, CtrlCDuringTheBuildRemovesTheCloneThenEndsVelkByIt) {
     r = velk({"uninstall", "foo"}, {{"STANDIN_SUDO_DO", "kill -s INT 0"}}, {.ownGroup = true});
     EXPECT_EQ(r.signal, SIGINT);
     EXPECT_EQ(r.out, "uninstalling: foo\n");
+}
+
+// With the real git, cloning from a local bare repository through git's URL
+// rewriting, so that velk still asks for the AUR's URL.
+class RealGit : public Binary {
+protected:
+    fs::path aur = ws.root / "aur";
+    fs::path outside = ws.root / "outside";
+
+    void SetUp() override {
+        const fs::path src = ws.root / "src";
+        fs::create_directories(src);
+        fs::create_directories(outside);
+        standins::writeFile(src / "PKGBUILD", "pkgname=foo\n");
+        const std::string script = "set -e; cd '" + src.string() +
+                                   "'; git init -q; git add PKGBUILD; "
+                                   "git -c user.name=t -c user.email=t@t commit -qm one; "
+                                   "git clone -q --bare . '" +
+                                   (aur / "foo").string() + "'";
+        ASSERT_EQ(std::system(("HOME=" + ws.root.string() + " sh -c \"" + script + "\"").c_str()),
+                  0);
+        fs::remove(ws.bin / "git");
+        fs::create_symlink("/usr/bin/git", ws.bin / "git");
+    }
+    Env gitEnv() const {
+        return {{"GIT_CONFIG_NOSYSTEM", "1"},
+                {"GIT_CONFIG_COUNT", "1"},
+                {"GIT_CONFIG_KEY_0", "url.file://" + aur.string() + "/.insteadOf"},
+                {"GIT_CONFIG_VALUE_0", kUrl}};
+    }
+};
+
+TEST_F(RealGit, NothingIsClonedIntoOrThroughAnEntryOfThePackagesName) {
+    const std::string cloning = "cloning: " + kUrl + "foo\n";
+    const std::string gitRefuses =
+        "git clone failed: exit status 128\nfatal: destination path 'foo' already exists and is "
+        "not an empty directory.\n\n";
+    const fs::path foo = ws.work / "foo";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string out, err;
+    } cases[] = {
+        {"nothing there", [] {}, cloning + "building/installing: foo\ninstall successful\n", ""},
+        {"an empty directory",
+         [&] {
+             fs::create_directory(foo);
+             chmod(foo.c_str(), 0700);
+         },
+         "", "error: cannot clone into \"foo\": it is an empty directory\n"},
+        {"a link to an empty directory", [&] { fs::create_directory_symlink(outside, foo); }, "",
+         "error: cannot clone into \"foo\": it is a symbolic link\n"},
+        {"a link to a directory with files",
+         [&] {
+             standins::writeFile(outside / "mine", "mine");
+             fs::create_directory_symlink(outside, foo);
+         },
+         "", "error: cannot clone into \"foo\": it is a symbolic link\n"},
+        {"a dangling link", [&] { fs::create_symlink(ws.root / "nowhere", foo); }, "",
+         "error: cannot clone into \"foo\": it is a symbolic link\n"},
+        {"a link to a file", [&] { fs::create_symlink(outside / "mine", foo); }, "",
+         "error: cannot clone into \"foo\": it is a symbolic link\n"},
+        // git refuses these by itself, as before.
+        {"a directory with files",
+         [&] {
+             fs::create_directory(foo);
+             standins::writeFile(foo / "mine", "mine");
+         },
+         cloning, gitRefuses},
+        {"a file", [&] { standins::writeFile(foo, "mine"); }, cloning, gitRefuses},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto before = fs::symlink_status(foo).type();
+        fs::remove(ws.logs / "makepkg");
+        auto r = velk({"install", "foo"}, gitEnv());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        // Whatever was there is still there, as it was; only the clone of
+        // an empty name was built, and it is gone.
+        EXPECT_EQ(fs::symlink_status(foo).type(), before);
+        EXPECT_EQ(ws.log("makepkg").empty(), before != fs::file_type::not_found);
+        EXPECT_FALSE(fs::exists(outside / "PKGBUILD"));
+        EXPECT_FALSE(fs::exists(outside / ".git"));
+        if (fs::is_directory(fs::symlink_status(foo))) {
+            EXPECT_FALSE(fs::exists(foo / ".git"));
+        }
+        std::error_code ec;
+        fs::remove_all(foo, ec);
+        fs::remove(outside / "mine", ec);
+    }
+}
+
+TEST_F(Binary, AClosedOutputStillLetsTheActionFinishAndRemoveTheClone) {
+    // The reading end of the pipe is closed before velk starts, as after
+    // `velk install foo | head -n1` has read its line.
+    auto closedPipeAs = [](std::vector<int> fds) {
+        return [fds] {
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            close(ends[0]);
+            for (int fd : fds) dup2(ends[1], fd);
+            close(ends[1]);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> closed;
+        Env env;
+    } cases[] = {
+        {"standard output", {1}, {}},
+        {"standard error", {2}, {{"STANDIN_MAKEPKG_DO", "exit 1"}}},
+        {"both", {1, 2}, {}},
+        {"both, failed clone", {1, 2}, {{"STANDIN_GIT_DO", "echo no; exit 128"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ws.logs / "makepkg");
+        auto r = velkForked({"install", "foo"}, c.env, closedPipeAs(c.closed));
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(workIsEmpty());
+        // The tools still get SIGPIPE at its default.
+        const std::string makepkg = ws.log("makepkg");
+        if (!makepkg.empty()) {
+            EXPECT_NE(makepkg.find("sigign: \n"), std::string::npos) << makepkg;
+        }
+        EXPECT_NE(ws.log("git").find("sigign: \n"), std::string::npos);
+    }
+}
+
+TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt) {
+    const std::string cloning = "cloning: " + kUrl + "foo\n";
+    const std::string building = cloning + "building/installing: foo\n";
+    // The stand-in notes its pid, signals its parent, velk, and then waits
+    // (with velk's output closed) to be stopped by what velk passes on; a
+    // tool that velk left running is still there once velk has ended.
+    const std::string toVelk = "; exec sleep 29 >/dev/null 2>&1";
+    const std::string pidFile = (ws.logs / "tool.pid").string();
+    const std::string logPid = "echo $$ > " + pidFile + "; ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Env env;
+        int signal;
+        std::string out, err;
+    } cases[] = {
+        {"TERM during the build",
+         {"install", "foo"},
+         {{"STANDIN_MAKEPKG_DO",
+           logPid + "mkdir -p pkg/x; chmod 111 pkg; kill -s TERM $PPID" + toVelk}},
+         SIGTERM,
+         building,
+         ""},
+        {"HUP during the build",
+         {"install", "foo"},
+         {{"STANDIN_MAKEPKG_DO", logPid + "kill -s HUP $PPID" + toVelk}},
+         SIGHUP,
+         building,
+         ""},
+        {"TERM during the clone",
+         {"install", "foo"},
+         {{"STANDIN_GIT_DO", logPid + "echo Cloning; kill -s TERM $PPID" + toVelk}},
+         SIGTERM,
+         cloning,
+         "git clone failed: signal: terminated\nCloning\n\n"},
+        {"TERM to a tool that handles it",
+         {"install", "foo"},
+         {{"STANDIN_MAKEPKG_DO",
+           "trap 'exit 0' TERM; kill -s TERM $PPID; i=0; "
+           "while [ $i -lt 2000000 ]; do i=$((i + 1)); done"}},
+         SIGTERM,
+         building + "install successful\n",
+         ""},
+        {"TERM during uninstall",
+         {"uninstall", "foo"},
+         {{"STANDIN_SUDO_DO", logPid + "kill -s TERM $PPID" + toVelk}},
+         SIGTERM,
+         "uninstalling: foo\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = velk(c.args, c.env, {.asNobody = standins::canDropPrivileges()});
+        EXPECT_EQ(r.signal, c.signal);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(workIsEmpty());
+        // velk reaped its tool before it ended.
+        const std::string pid = standins::readFile(pidFile);
+        if (!pid.empty()) {
+            EXPECT_NE(kill(std::stoi(pid), 0), 0) << "the tool outlived velk";
+            if (kill(std::stoi(pid), 0) == 0) kill(std::stoi(pid), SIGKILL);
+        }
+        fs::remove(pidFile);
+    }
+}
+
+TEST_F(Binary, RemovesTreesOfAnyDepth) {
+    // makepkg leaves a chain of directories, with a file beside each one.
+    auto chain = [](int depth) {
+        return "perl -e 'for (1..." + std::to_string(depth) +
+               ") { open(my $f, \">\", \"f\") or die; mkdir \"d\" or die; chdir \"d\" or die }'";
+    };
+    struct Case {
+        const char* what;
+        int depth;
+        rlim_t files;  // RLIMIT_NOFILE for velk, or 0 for the default
+    } cases[] = {
+        {"deeper than velk may open files", 1100, 64},
+        {"deeper than a recursion could go", 20000, 0},
+    };
+    // Deep trees are slow to make and remove on a journalling file system;
+    // a tmpfs, where there is one, keeps the test quick.
+    fs::path where = ws.work;
+    std::string shm = "/dev/shm/velk-test-XXXXXX";
+    if (access("/dev/shm", W_OK) == 0 && mkdtemp(shm.data()) != nullptr) where = shm;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = velkForked({"install", "foo"}, {{"STANDIN_MAKEPKG_DO", chain(c.depth)}}, [&] {
+            if (chdir(where.c_str()) != 0) _exit(124);
+            if (c.files == 0) return;
+            struct rlimit lim = {c.files, c.files};
+            setrlimit(RLIMIT_NOFILE, &lim);
+        });
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.out,
+                  "cloning: " + kUrl + "foo\nbuilding/installing: foo\ninstall successful\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::is_empty(where));
+        sys::removeTree((where / "foo").string());
+    }
+    if (where != ws.work) sys::removeTree(where.string());
+}
+
+TEST_F(Binary, MakepkgStartsInTheCloneWhereItsAbsolutePathFails) {
+    // A working directory deeper than PATH_MAX, reached one step at a time.
+    const std::string longName(200, 'l');
+    const int levels = 25;
+    std::string deepWork = work;
+    for (int i = 0; i < levels; ++i) deepWork += "/" + longName;
+    // And one below a directory that the user cannot search.
+    const fs::path locked = ws.root / "locked";
+    fs::create_directories(locked / "work");
+    chmod(locked.c_str(), 0700);
+
+    struct Case {
+        const char* what;
+        bool asNobody;
+        std::function<void()> enter;
+        std::string envPwd;  // the PWD makepkg got
+    } cases[] = {
+        {"path longer than PATH_MAX", false,
+         [&] {
+             for (int i = 0; i < levels; ++i) {
+                 if ((mkdir(longName.c_str(), 0755) != 0 && errno != EEXIST) ||
+                     chdir(longName.c_str()) != 0)
+                     _exit(124);
+             }
+         },
+         "PWD=" + deepWork + "/foo"},
+        {"below a directory the user cannot search", true,
+         [&] {
+             if (chdir((locked / "work").c_str()) != 0) _exit(124);
+             becomeNobody();
+         },
+         "PWD=" + (locked / "work" / "foo").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asNobody && !standins::canDropPrivileges()) {
+            GTEST_SKIP() << "needs root, to make a directory that the test user cannot search";
+        }
+        if (c.asNobody) lchown((locked / "work").c_str(), standins::kNobody, standins::kNobody);
+        fs::remove(ws.logs / "makepkg");
+        auto r = velkForked({"install", "foo"},
+                            {{"STANDIN_MAKEPKG_DO", "test -f PKGBUILD || echo not in the clone"}},
+                            c.enter);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out,
+                  "cloning: " + kUrl + "foo\nbuilding/installing: foo\ninstall successful\n");
+        const std::string log = ws.log("makepkg");
+        EXPECT_NE(log.find("argv: [-si] [--noconfirm]\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("env-pwd: " + c.envPwd + "\n"), std::string::npos) << log;
+    }
+    // Nothing of the clone is left in either place.
+    EXPECT_TRUE(fs::is_empty(locked / "work"));
+    EXPECT_EQ(sys::removeTree((ws.work / longName).string()), std::nullopt);
+}
+
+TEST_F(Binary, GitsCapturedOutputKeepsItsLast64KiB) {
+    // 1 MB of "x" lines, then the reason.
+    auto r = velk(
+        {"install", "foo"},
+        {{"STANDIN_GIT_DO", "yes xxxxxxx | head -c 1000000; echo 'fatal: the reason'; exit 128"}});
+    std::string lines;
+    for (size_t i = 0; i < 1000000; i += 8) lines += "xxxxxxx\n";
+    const std::string all = lines + "fatal: the reason\n";
+    const size_t kept = 64 * 1024;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "git clone failed: exit status 128\n[... " +
+                         std::to_string(all.size() - kept) +
+                         " bytes of earlier output left out ...]\n" +
+                         all.substr(all.size() - kept) + "\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(Binary, HugeGitOutputUnderAMemoryLimitIsNoCrash) {
+    auto r = velkForked({"install", "foo"},
+                        {{"STANDIN_GIT_DO", "head -c 600000000 /dev/zero; exit 128"}}, [] {
+                            struct rlimit lim = {256u << 20, 256u << 20};
+                            setrlimit(RLIMIT_AS, &lim);
+                        });
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 0);
+    const std::string start =
+        "git clone failed: exit status 128\n[... 599934464 bytes of earlier output left out ...]\n";
+    EXPECT_EQ(r.err.substr(0, start.size()), start);
+}
+#endif
+
+TEST_F(Binary, ASignalVelkWasStartedIgnoringStaysIgnored) {
+    // The tool dies of the signal (it resets it for itself) or sends it to
+    // velk; either way velk ends normally, after the clean-up.
+    auto dies = [](const char* sig) {
+        return std::string("exec perl -e '$SIG{") + sig + "} = \"DEFAULT\"; kill \"" + sig +
+               "\", $$; sleep 5'";
+    };
+    struct Case {
+        const char* sig;
+        std::string makepkg;
+    } cases[] = {
+        {"INT", dies("INT")},
+        {"QUIT", dies("QUIT")},
+        {"TERM", "kill -s TERM $PPID; exit 1"},
+        {"HUP", "kill -s HUP $PPID; exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig);
+        auto r = velk({"install", "foo"}, {{"STANDIN_MAKEPKG_DO", c.makepkg}}, {.ignoring = c.sig});
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "cloning: " + kUrl + "foo\nbuilding/installing: foo\n");
+        EXPECT_TRUE(workIsEmpty());
+    }
 }
 
 }  // namespace

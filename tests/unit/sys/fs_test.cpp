@@ -1,6 +1,7 @@
 #include "sys/fs.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +32,16 @@ protected:
 
     // removeTree("tree") in work/, run in a child (as an unprivileged user
     // when `asNobody`, who must own work/); returns its failure text, or "ok".
-    std::string removeInChild(bool asNobody) {
+    // With `maxFiles`, the child may hold at most that many descriptors.
+    std::string removeInChild(bool asNobody, rlim_t maxFiles = 0) {
         ChildOptions o;
         o.cwd = ws.work.string();
         o.asNobody = asNobody;
-        auto r = standins::runInChild(ws.root, o, [] {
+        auto r = standins::runInChild(ws.root, o, [maxFiles] {
+            if (maxFiles != 0) {
+                struct rlimit lim = {maxFiles, maxFiles};
+                setrlimit(RLIMIT_NOFILE, &lim);
+            }
             auto failure = sys::removeTree("tree");
             std::cout << (failure ? *failure : "ok");
         });
@@ -117,6 +123,51 @@ TEST_F(RemoveTree, ReportsTheFirstFailureAndKeepsGoing) {
     EXPECT_TRUE(fs::exists(tree / "src" / "x"));
     EXPECT_FALSE(fs::exists(tree / "a-first"));
     EXPECT_FALSE(fs::exists(tree / "z-last"));
+}
+
+// Deeper than the descriptors velk may hold: every level has a file, a link
+// out of the tree and a locked pkg/ beside the way down, so the walk must
+// come back up through each level and finish it. Far down, one entry the
+// user cannot remove is reported with its whole path; all else goes.
+TEST_F(RemoveTree, AnyDepthWithFewDescriptorsKeepingEveryPromise) {
+    const int depth = 300, blocked = 250;
+    const bool drop = standins::canDropPrivileges();
+    fs::path level = ws.work / "tree";
+    std::string shown = "tree";
+    std::vector<fs::path> locked;
+    for (int i = 0; i < depth; ++i) {
+        file(level / "f");
+        fs::create_directory_symlink(outside, level / "out");
+        file(level / "pkg" / "x");
+        locked.push_back(level / "pkg");
+        if (i == blocked && drop) {
+            fs::create_directories(level / "root");
+            file(level / "root" / "x");
+        }
+        level /= "d";
+        if (i < blocked) shown += "/d";
+    }
+    fs::create_directories(level);
+    for (auto& p : locked) chmod(p.c_str(), 0111);
+    if (drop) {
+        ws.giveWorkTo(standins::kNobody);
+        // root's, 0755: the user cannot empty it.
+        lchown((ws.work / shown / "root").c_str(), 0, 0);
+        lchown((ws.work / shown / "root" / "x").c_str(), 0, 0);
+    }
+    const std::string failure = removeInChild(drop, 40);
+    if (drop) {
+        EXPECT_EQ(failure, "unlinkat " + shown + "/root/x: permission denied");
+        EXPECT_TRUE(fs::exists(ws.work / shown / "root" / "x"));
+        EXPECT_FALSE(fs::exists(ws.work / shown / "d"));
+        EXPECT_FALSE(fs::exists(ws.work / "tree" / "f"));
+        sys::removeTree((ws.work / "tree").string());
+    } else {
+        EXPECT_EQ(failure, "ok");
+        EXPECT_FALSE(fs::exists(ws.work / "tree"));
+    }
+    EXPECT_EQ(standins::readFile(outside / "keep"), "keep");
+    EXPECT_TRUE(fs::is_directory(outside / "sub"));
 }
 
 }  // namespace

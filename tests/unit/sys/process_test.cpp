@@ -12,6 +12,7 @@
 
 #include "base/texts.hpp"
 #include "stand-ins/workspace.hpp"
+#include "sys/interrupt.hpp"
 
 namespace {
 
@@ -54,6 +55,8 @@ TEST(OutcomeText, EveryKindOfEnding) {
     for (const auto& c : cases) EXPECT_EQ(c.o.text(), c.text);
     EXPECT_TRUE(outcome(Outcome::Kind::Exited, 0).ok());
     EXPECT_FALSE(outcome(Outcome::Kind::Signaled, 0).ok());
+    EXPECT_FALSE(Outcome().ok());
+    EXPECT_EQ(Outcome().text(), "not started");
 }
 
 TEST(SignalName, FixedLowerCaseNames) {
@@ -248,84 +251,109 @@ TEST_F(Run, InteractiveChecksTheDirectoryFirst) {
                          "exec: \"missing-tool\": executable file not found in $PATH\n");
 }
 
-// Which of SIGINT and SIGQUIT a process ignores, from its SigIgn mask.
-std::string interruptsIgnored(const std::string& statusLine) {
-    auto mask = std::stoull(statusLine.substr(statusLine.find('\t') + 1), nullptr, 16);
-    std::string s = (mask & 2) ? "INT" : "";
-    if (mask & 4) s += s.empty() ? "QUIT" : " QUIT";
+// Which of the signals a guard deals with are in a process's mask `field`
+// of /proc/PID/status (SigIgn: ignored, SigCgt: caught).
+std::string signalsIn(const std::string& pid, const std::string& field) {
+    std::string line;
+    sys::runCaptured("grep", {"^" + field, "/proc/" + pid + "/status"}, line);
+    auto mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
+    std::string s;
+    for (auto [sig, name] : {std::pair{SIGINT, "INT"},
+                             {SIGQUIT, "QUIT"},
+                             {SIGTERM, "TERM"},
+                             {SIGHUP, "HUP"},
+                             {SIGPIPE, "PIPE"}}) {
+        if (mask & (1ULL << (sig - 1))) s += s.empty() ? name : std::string(" ") + name;
+    }
     return "[" + s + "]";
 }
-std::string ignoredBy(const std::string& pid) {
-    std::string out;
-    sys::runCaptured("grep", {"^SigIgn", "/proc/" + pid + "/status"}, out);
-    return interruptsIgnored(out);
-}
 std::string ignoredInChild() {
-    return ignoredBy("self");
+    return signalsIn("self", "SigIgn");
 }
-std::string ignoredHere() {
-    return ignoredBy(std::to_string(getpid()));
+std::string here() {
+    const std::string pid = std::to_string(getpid());
+    return signalsIn(pid, "SigIgn") + signalsIn(pid, "SigCgt");
 }
 
-TEST_F(Run, GuardIgnoresInterruptsButChildrenGetDefaults) {
+TEST_F(Run, GuardCatchesStopSignalsButChildrenGetDefaults) {
     auto r = runInChild(ws.root, opts(), [&] {
-        std::cout << ignoredHere();
+        std::cout << here() << "\n";
         {
             sys::InterruptGuard guard;
-            std::cout << ignoredHere() << ignoredInChild();
+            std::cout << here() << ignoredInChild() << "\n";
             {
                 sys::InterruptGuard nested;  // must not pass "ignored" on
-                std::cout << ignoredInChild();
+                std::cout << ignoredInChild() << "\n";
             }
-            std::cout << ignoredHere();
-            raise(SIGINT);  // survived
+            std::cout << here() << "\n";
             guard.finish();
         }
-        std::cout << ignoredHere();
+        std::cout << here() << "\n";
     });
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, "[][INT QUIT][][][INT QUIT][]");
+    EXPECT_EQ(r.out, "[][]\n[PIPE][INT QUIT TERM HUP][]\n[]\n[PIPE][INT QUIT TERM HUP]\n[][]\n");
 
-    // Started with SIGINT ignored (nohup): children keep ignoring it.
+    // Started with SIGINT ignored (nohup): velk and its children keep
+    // ignoring it.
     ChildOptions o = opts();
     o.ignoreInterrupt = true;
     r = runInChild(ws.root, o, [&] {
         sys::InterruptGuard guard;
-        std::cout << ignoredInChild();
+        std::cout << here() << ignoredInChild();
         guard.finish();
-        std::cout << ignoredHere();
+        std::cout << here();
     });
-    EXPECT_EQ(r.out, "[INT][INT]");
+    EXPECT_EQ(r.out, "[INT PIPE][QUIT TERM HUP][INT][INT][]");
 }
 
-TEST_F(Run, GuardEndsVelkByTheSignalThatEndedAChild) {
+TEST_F(Run, GuardEndsVelkByTheSignalThatStoppedIt) {
     struct Case {
         std::string script;
         int signal;  // how velk should end; 0: normally
+        std::string text;
     } cases[] = {
-        {"kill -s INT $$", SIGINT},
-        {"kill -s QUIT $$", SIGQUIT},
-        {"trap 'exit 130' INT; kill -s INT $$", 0},  // handled: just a status
-        {"kill -s TERM $$", 0},                      // not an interruption
+        {"kill -s INT $$", SIGINT, "signal: interrupt"},
+        {"kill -s QUIT $$", SIGQUIT, "signal: quit"},
+        {"trap 'exit 130' INT; kill -s INT $$", 0, "exit status 130"},  // handled: a status
+        {"kill -s TERM $$", 0, "signal: terminated"},  // the child's own end, not velk's
+        // Sent to velk alone: passed on to the child, which ends by it.
+        {"kill -s TERM $PPID; exec sleep 30", SIGTERM, "signal: terminated"},
+        {"kill -s HUP $PPID; exec sleep 30", SIGHUP, "signal: hangup"},
+        {"kill -s INT $PPID; exec sleep 30", SIGINT, "signal: interrupt"},
+        // Told to stop, velk ends by the signal however the child ended.
+        {"trap 'exit 3' TERM; kill -s TERM $PPID; i=0; "
+         "while [ $i -lt 2000000 ]; do i=$((i + 1)); done",
+         SIGTERM, "exit status 3"},
     };
     for (const auto& c : cases) {
         auto r = runInChild(ws.root, opts(), [&] {
             sys::InterruptGuard guard;
             std::string out;
             Outcome o = sys::runCaptured("sh", {"-c", c.script}, out);
-            guard.note(o);
             std::cout << o.text() << "\n";
             guard.finish();
             std::cout << "after\n";
         });
         EXPECT_EQ(r.signal, c.signal) << c.script;
         EXPECT_FALSE(r.core) << c.script;
-        if (c.signal != 0) {
-            EXPECT_EQ(r.out, "signal: " + base::signalName(c.signal) + "\n");
-        } else {
+        EXPECT_EQ(r.out, c.text + (c.signal != 0 ? "\n" : "\nafter\n")) << c.script;
+        if (c.signal == 0) {
             EXPECT_EQ(r.status, 0);
-            EXPECT_NE(r.out.find("after\n"), std::string::npos) << r.out;
         }
+    }
+}
+
+TEST_F(Run, AStopSignalWithNoChildRunningEndsVelkAfterTheCleanUp) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        auto r = runInChild(ws.root, opts(), [&] {
+            sys::InterruptGuard guard;
+            raise(sig);  // survived
+            std::cout << "stopping " << guard.stopping() << "\n";
+            guard.finish();
+            std::cout << "after\n";
+        });
+        EXPECT_EQ(r.signal, sig);
+        EXPECT_EQ(r.out, "stopping 1\n");
     }
 }
 
@@ -334,12 +362,12 @@ TEST_F(Run, GuardDestructorRestoresWithoutEndingVelk) {
         {
             sys::InterruptGuard guard;
             std::string out;
-            guard.note(sys::runCaptured("sh", {"-c", "kill -s INT $$"}, out));
+            sys::runCaptured("sh", {"-c", "kill -s INT $$"}, out);
         }
-        std::cout << ignoredHere();
+        std::cout << here();
     });
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.out, "[]");
+    EXPECT_EQ(r.out, "[][]");
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Keeping velk alive to clean up while a package action runs its tools.
+#pragma once
+
+namespace sys {
+
+/// While a package action has a child on the shared terminal, velk must
+/// survive the signals that stop programs, wait for the child, clean up and
+/// only then end. For the guard's lifetime:
+/// - SIGINT, SIGQUIT, SIGTERM and SIGHUP are caught. Each child that
+///   velk starts gets such a signal that velk received (see "Passing a
+///   signal on" below) and is waited for as usual.
+/// - SIGPIPE is ignored, so that writing to a closed standard output or
+///   error fails quietly instead of ending velk before the clean-up.
+/// - Children start with the dispositions and the signal mask velk had
+///   before the guard: a caught signal is at its default in the child, and
+///   a signal velk was started ignoring (nohup, a background job of a
+///   non-interactive shell) stays ignored in the child too.
+/// - A signal that velk was started ignoring stays ignored by velk: it never
+///   ends velk, whatever a child died of.
+///
+/// Passing a signal on. A signal from the terminal (Ctrl-C, Ctrl-\, the
+/// hang-up when the terminal closes) goes to the whole foreground process
+/// group, and the children are in velk's group: they have it already, and a
+/// second copy would make a tool that handles it (makepkg does) run its
+/// handler twice. So velk passes a received signal on to the running child
+/// except when it evidently went to the group as well:
+/// - sent by the kernel (a terminal key, or the hang-up sent to the
+///   foreground group when the terminal's controlling process ends), unless
+///   it is a hang-up and velk leads its own session: then the terminal sent
+///   it to velk alone;
+/// - sent by the leader of velk's session: that is the shell owning the
+///   terminal, which passes a hang-up on to each job's whole process group
+///   (as `kill %job` does).
+/// Any other sender (`kill PID`, a service manager, timeout) is taken to
+/// have signalled velk alone: the child gets the signal from velk. A signal
+/// that arrives while no child runs goes to the next child that starts.
+/// What remains: a process other than the session leader that signals the
+/// whole group (`kill -TERM -PGID`) makes the child receive it twice; and a
+/// `kill PID` typed into the very shell that leads velk's session (velk as a
+/// background job of it) is not passed on, so the child runs to its end
+/// before velk cleans up and ends by the signal.
+///
+/// How velk ends: finish() restores the dispositions and then, after the
+/// clean-up, ends velk by
+/// - SIGTERM or SIGHUP, the first that velk received: it was told to stop;
+/// - otherwise SIGINT or SIGQUIT when a child was ended by it, or velk
+///   received it while no child ran. A child that handles the interruption
+///   and exits decides by its status, as a shell would.
+/// Stdio is flushed first, and no core file is written for SIGQUIT (velk did
+/// not crash). finish() returns only when no such signal is due.
+///
+/// Use one guard per action, around all its child runs and the clean-up
+/// after them (a guard made while another is active leaves everything to
+/// the outer one); check stopping() before each further step. The
+/// destructor restores the dispositions without ending velk.
+class InterruptGuard {
+public:
+    InterruptGuard();
+    ~InterruptGuard();
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+    /// True once finish() will end velk: start no further step, only clean
+    /// up.
+    bool stopping() const;
+    void finish();
+
+private:
+    bool owner_ = false;  // false for a guard made inside another one
+};
+
+}  // namespace sys
