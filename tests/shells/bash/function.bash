@@ -51,7 +51,8 @@ compopt() {
 
 # Splits LINE as readline does for completion (at white space; a run of
 # word-break characters other than quotes is a word of its own; a backslash
-# keeps the next character in the word, and quotes what they enclose) and
+# keeps the next character in the word, and quotes and $(...), ${...} and
+# `...` what they enclose) and
 # sets COMP_WORDS and COMP_CWORD for a cursor at POINT, as bash picks the
 # word: the one that starts at the cursor, else the one the cursor is in or
 # at the end of; in white space, the word right after the cursor, or a new
@@ -80,6 +81,21 @@ split_line() {
         if [[ $c == "\\" ]]; then
             word+=$c${line:i+1:1}
             ((++i))
+        elif [[ $c == '$' && ${line:i+1:1} == [\({] || $c == '`' ]]; then
+            # A substitution, breaks and all, belongs to the word too.
+            local open=${line:i+1:1} close=')' depth=0 j
+            [[ $open == '{' ]] && close='}'
+            for ((j = i + 1; j < ${#line}; j++)); do
+                if [[ $c == '`' ]]; then
+                    ((j > i)) && [[ ${line:j:1} == '`' ]] && break
+                elif [[ ${line:j:1} == "$open" ]]; then
+                    ((++depth))
+                elif [[ ${line:j:1} == "$close" ]] && ((--depth == 0)); then
+                    break
+                fi
+            done
+            word+=${line:i:j-i+1}
+            ((i = j))
         elif [[ $c == [\"\'] ]]; then
             # A quoted part, breaks and all, belongs to the word.
             local rest=${line:i+1}

@@ -43,6 +43,7 @@ for mode in "${modes[@]}"; do
         # shellcheck disable=SC2016 # expanded by the shell under test
         printf '__sync() { printf "%%s\\t%%s\\n" "$READLINE_POINT" "$READLINE_LINE" >>%q; }\n' "$WORK/sync.$mode"
         printf '%s\n' "bind -x '\"\\e[24~\": __sync'" "bind '\"\\e[23~\": menu-complete'"
+        echo "VELK_TEST_WORD=expanded"
         echo "cd '$WORK/fx'"
         # The first sync line tells whether bash-completion is loaded.
         echo "declare -F _init_completion >/dev/null && echo 'ready bc' >>'$WORK/sync.$mode' || echo 'ready plain' >>'$WORK/sync.$mode'"

@@ -92,6 +92,11 @@ foreach ($Header in Get-Content -LiteralPath $Expected) {
             "request: $Request"
         }
     }
+    # Nothing typed on the line runs (scenario command-substitution).
+    if (Test-Path -LiteralPath (Join-Path $Fixture 'ran-on-tab')) {
+        "ran: a command typed on the line"
+        Remove-Item -LiteralPath (Join-Path $Fixture 'ran-on-tab')
+    }
     if ($null -ne $Result) {
         "replace: $($Result.ReplacementIndex) $($Result.ReplacementLength)"
         foreach ($Match in $Result.CompletionMatches) {
