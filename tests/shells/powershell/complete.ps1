@@ -28,10 +28,13 @@ $Scenarios, $Expected, $Script, $StandIn, $Fixture =
 # \t, \n and \\ inside a field of the scenario table.
 function Expand-Field([string]$Text) {
     $Text -replace '\\(.)', {
-        switch -CaseSensitive ($_.Groups[1].Value) {
+        $Escape = $_
+        switch -CaseSensitive ($Escape.Groups[1].Value) {
             't' { "`t" }
             'n' { "`n" }
-            default { $_ }
+            '\' { '\' }
+            # Any other backslash is the field's own text (a request's quoting).
+            default { $Escape.Value }
         }
     }
 }
