@@ -201,7 +201,8 @@ __@PROGRAM@_process_completion_results()
 {
     local failed=1 noSpace=2 noFileComp=4 filterFileExt=8 filterDirs=16 keepOrder=32
     local hasCompopt=0
-    if [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+    # (compgen rather than type: no subshell on every Tab press.)
+    if compgen -A enabled compopt >/dev/null; then
         hasCompopt=1
     fi
 
@@ -344,7 +345,7 @@ __@PROGRAM@_handle_activeHelp()
                         COMPREPLY+=("${file}")
                     fi
                 done <<<"${files}"
-                if ((${#COMPREPLY[@]} > 0)) && [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+                if ((${#COMPREPLY[@]} > 0)) && compgen -A enabled compopt >/dev/null; then
                     compopt -o filenames
                 fi
             fi
@@ -579,7 +580,23 @@ __start_@PROGRAM@()
     COMPREPLY=()
 
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
-    if declare -F _init_completion >/dev/null 2>&1; then
+    local line=${COMP_LINE-}
+    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* ]]; then
+        # A plain line with the cursor at its end: nothing in it is quoted,
+        # expanded or redirected, so its words are what lies between its
+        # spaces, as the package would split them. Splitting it here saves
+        # most of the time a Tab press takes.
+        local IFS=' '
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        words=(${line})
+        unset IFS
+        if [[ ${line} == *" " ]]; then
+            words+=("")
+        fi
+        cword=$((${#words[@]} - 1))
+        ((cword > 0)) || return
+        cur=${words[cword]}
+    elif declare -F _init_completion >/dev/null 2>&1; then
         _init_completion -n =: || return
     else
         __@PROGRAM@_init_completion -n =: || return

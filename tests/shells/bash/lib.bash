@@ -171,3 +171,85 @@ check_request() {
     check "$name" "request" "$expected" "${log[0]-(none)}"
     check "$name" "number of requests" "$count" "${#log[@]}"
 }
+
+# Splits LINE as readline does for completion (at white space; a run of
+# word-break characters other than quotes is a word of its own; a backslash
+# keeps the next character in the word, and quotes and $(...), ${...} and
+# `...` what they enclose) and
+# sets COMP_WORDS and COMP_CWORD for a cursor at POINT, as bash picks the
+# word: the one that starts at the cursor, else the one the cursor is in or
+# at the end of; in white space, the word right after the cursor, or a new
+# empty word there when more white space follows the cursor.
+split_line() {
+    local line=$1 point=$2 i c kind="" ck word="" breaks='><=;|&(:'
+    local -a starts=() ends=()
+    COMP_WORDS=()
+    COMP_CWORD=-1
+    for ((i = 0; i <= ${#line}; i++)); do
+        c=${line:i:1}
+        if ((i == ${#line})) || [[ $c == [[:space:]] ]]; then
+            ck=space
+        elif [[ $breaks == *"$c"* ]]; then
+            ck="break"
+        else
+            ck=word
+        fi
+        if [[ -n $word && $ck != "$kind" ]]; then
+            COMP_WORDS+=("$word")
+            ends+=("$i")
+            word=""
+        fi
+        [[ $ck == space ]] && continue
+        [[ -z $word ]] && starts+=("$i")
+        if [[ $c == "\\" ]]; then
+            word+=$c${line:i+1:1}
+            ((++i))
+        elif [[ $c == '$' && ${line:i+1:1} == [\({] || $c == '`' ]]; then
+            # A substitution, breaks and all, belongs to the word too.
+            local open=${line:i+1:1} close=')' depth=0 j
+            [[ $open == '{' ]] && close='}'
+            for ((j = i + 1; j < ${#line}; j++)); do
+                if [[ $c == '`' ]]; then
+                    ((j > i)) && [[ ${line:j:1} == '`' ]] && break
+                elif [[ ${line:j:1} == "$open" ]]; then
+                    ((++depth))
+                elif [[ ${line:j:1} == "$close" ]] && ((--depth == 0)); then
+                    break
+                fi
+            done
+            word+=${line:i:j-i+1}
+            ((i = j))
+        elif [[ $c == [\"\'] ]]; then
+            # A quoted part, breaks and all, belongs to the word.
+            local rest=${line:i+1}
+            if [[ $rest == *"$c"* ]]; then
+                local after=${rest#*"$c"}
+                word+=$c${rest%%"$c"*}$c
+                ((i += ${#rest} - ${#after}))
+            else
+                word+=$c$rest
+                ((i += ${#rest}))
+            fi
+        else
+            word+=$c
+        fi
+        kind=$ck
+    done
+    for i in "${!starts[@]}"; do
+        ((starts[i] == point)) && COMP_CWORD=$i && return
+    done
+    for i in "${!starts[@]}"; do
+        ((starts[i] < point && point <= ends[i])) && COMP_CWORD=$i && return
+    done
+    for i in "${!starts[@]}"; do
+        if ((starts[i] > point)); then
+            if ((starts[i] > point + 1)); then
+                COMP_WORDS=("${COMP_WORDS[@]:0:i}" "" "${COMP_WORDS[@]:i}")
+            fi
+            COMP_CWORD=$i
+            return
+        fi
+    done
+    COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+}
