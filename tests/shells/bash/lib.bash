@@ -1,118 +1,8 @@
-# Helpers shared by the bash completion drivers; sourced, not run.
+# Helpers shared by the bash completion drivers; sourced, not run. The
+# helpers of every bash-written driver are in ../lib.bash, sourced here.
 # shellcheck shell=bash disable=SC2034 # the drivers read what these set
-# The drivers report through check/pass/fail and end with `finish`, which
-# prints "N passed, N failed" and sets the exit status (77: skipped).
-
-PASSED=0
-FAILED=0
-
-# Skips the whole driver, with the reason on standard output.
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-
-pass() {
-    PASSED=$((PASSED + 1))
-}
-
-# fail CASE WHAT EXPECTED ACTUAL
-fail() {
-    FAILED=$((FAILED + 1))
-    printf 'FAIL %s: %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3" "$4"
-}
-
-# check CASE WHAT EXPECTED ACTUAL
-check() {
-    if [[ $3 == "$4" ]]; then
-        pass
-    else
-        fail "$@"
-    fi
-}
-
-finish() {
-    echo "$PASSED passed, $FAILED failed"
-    ((FAILED == 0))
-    exit
-}
-
-# Sets REPLY to FIELD with \t, \n and \\ turned into tab, newline, backslash,
-# and \xHH into the control character with that hex code, 01 to 1f or 7f
-# (the bash tables' own extension, for answers that hold one).
-decode() {
-    local in=$1 out="" i c
-    for ((i = 0; i < ${#in}; i++)); do
-        c=${in:i:1}
-        if [[ $c == "\\" ]] && ((i + 1 < ${#in})); then
-            case ${in:i+1:1} in
-                t) out+=$'\t' && ((++i)) && continue ;;
-                n) out+=$'\n' && ((++i)) && continue ;;
-                "\\") out+="\\" && ((++i)) && continue ;;
-                x)
-                    if [[ ${in:i+2:2} == @(0[1-9a-fA-F]|1[0-9a-fA-F]|7[fF]) ]]; then
-                        printf -v c %b "\\x${in:i+2:2}"
-                        out+=$c
-                        ((i += 3))
-                        continue
-                    fi
-                    ;;
-            esac
-        fi
-        out+=$c
-    done
-    REPLY=$out
-}
-
-# The reverse of decode.
-encode() {
-    local s=${1//"\\"/"\\\\"} out="" i c
-    s=${s//$'\t'/'\t'}
-    s=${s//$'\n'/'\n'}
-    if [[ $s == *[[:cntrl:]]* ]]; then
-        for ((i = 0; i < ${#s}; i++)); do
-            c=${s:i:1}
-            [[ $c == [[:cntrl:]] ]] && printf -v c '\\x%02x' "'$c"
-            out+=$c
-        done
-        s=$out
-    fi
-    REPLY=$s
-}
-
-# Sets FIELDS to the tab-separated fields of ROW (empty fields kept).
-split_tabs() {
-    local row=$1
-    FIELDS=()
-    while [[ $row == *$'\t'* ]]; do
-        FIELDS+=("${row%%$'\t'*}")
-        row=${row#*$'\t'}
-    done
-    FIELDS+=("$row")
-}
-
-# Reads scenario files (name, typed line, answer, request) into CASE_LINE,
-# CASE_ANSWER and CASE_REQUEST, decoded, and their names in order into
-# CASE_NAMES.
-declare -A CASE_LINE=() CASE_ANSWER=() CASE_REQUEST=()
-CASE_NAMES=()
-load_cases() {
-    local file row
-    for file; do
-        while IFS='' read -r row || [[ -n $row ]]; do
-            [[ -z $row || $row == '#'* ]] && continue
-            split_tabs "$row"
-            if ((${#FIELDS[@]} != 4)); then
-                echo "bad row in $file: $row" >&2
-                exit 2
-            fi
-            CASE_NAMES+=("${FIELDS[0]}")
-            decode "${FIELDS[1]}" && CASE_LINE[${FIELDS[0]}]=$REPLY
-            decode "${FIELDS[2]}" && CASE_ANSWER[${FIELDS[0]}]=$REPLY
-            CASE_REQUEST[${FIELDS[0]}]=${FIELDS[3]}
-        done <"$file"
-    done
-}
+# shellcheck source=../lib.bash
+source "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../lib.bash"
 
 # Makes WORK (removed on exit) holding:
 #   bin/   the stand-in as "velk", with its "answer" and "log"
@@ -120,22 +10,17 @@ load_cases() {
 #   fx/    the scenarios' working directory
 #   velk.bash  the script the binary writes
 setup_work() {
-    local velk=$1 src=$2
+    local velk=$1
     # The tests set these themselves where they need them.
     unset BASH_COMP_DEBUG_FILE VELK_COMPLETION_DESCRIPTIONS VELK_ACTIVE_HELP \
         CLI_COMPLETION_DESCRIPTIONS CLI_ACTIVE_HELP
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/velk-bash.XXXXXX")
     # shellcheck disable=SC2064 # WORK is fixed from here on
     trap "rm -rf '$WORK'" EXIT
-    mkdir -p "$WORK/bin" "$WORK/real" "$WORK/fx/sub" "$WORK/fx/subway"
-    cp "$src/tests/shells/stand-in" "$WORK/bin/velk"
-    chmod +x "$WORK/bin/velk"
+    install_stand_in "$WORK/bin"
+    mkdir -p "$WORK/real"
     ln -s "$(readlink -f "$velk")" "$WORK/real/velk"
-    : >"$WORK/fx/file.txt"
-    : >"$WORK/fx/file.log"
-    : >"$WORK/fx/other.md"
-    : >"$WORK/fx/with space.txt"
-    : >"$WORK/fx/sub/inner.txt"
+    make_fixture "$WORK/fx"
     "$velk" completion bash >"$WORK/velk.bash" || {
         echo "velk completion bash failed" >&2
         exit 2
