@@ -89,7 +89,7 @@ split_line() {
         if [[ $c == "\\" ]]; then
             word+=$c${line:i+1:1}
             ((++i))
-        elif [[ $c == '$' && ${line:i+1:1} == [\({] || $c == '`' ]]; then
+        elif [[ $c == '$' && ${line:i+1:1} == [\(\{] || $c == '`' ]]; then
             # A substitution, breaks and all, belongs to the word too.
             local open=${line:i+1:1} close=')' depth=0 j
             [[ $open == '{' ]] && close='}'

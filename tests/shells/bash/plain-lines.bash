@@ -51,6 +51,7 @@ set_line() {
 # the script cuts it: the words before it and the part of it before the
 # cursor (none when that is only white space).
 reference() {
+    # shellcheck disable=SC2034 # set by the splitting function
     local cur prev words cword split
     WANT_WORDS=()
     __counted_splitter -n =: || return 0
@@ -72,7 +73,7 @@ show() {
 # Generated plain lines: the program word, then words of the allowed
 # characters (with "=" and ":", which readline splits at, more often),
 # separated by one or more spaces, sometimes ending in spaces.
-chars=(a b c x Y Z 0 7 - - _ . / , + @ % = = : :)
+chars=(a b c x Y Z 0 7 - - _ . / "," + @ % "=" "=" : :)
 RANDOM=20261220
 for ((n = 0; n < 1500; n++)); do
     line=velk
@@ -96,6 +97,7 @@ done
 
 # Lines that are not plain, or a cursor before the end: the splitting
 # function decides.
+# shellcheck disable=SC2016 # the lines hold "$" as typed
 for line in "velk 'a b'" 'velk $HOME' 'velk ~/x' 'velk a\ b' 'velk a*' 'velk >x ' $'velk a\tb' \
     'velk café' 'velk a;b' 'velk {a,b}'; do
     set_line "$line"

@@ -1,5 +1,5 @@
 #!/bin/bash
-# shellcheck on the bash script as velk writes it, with and without
+# Lints the bash script as velk writes it with shellcheck, with and without
 # descriptions. The script's own disables carry their reasons.
 # usage: shellcheck.bash VELK
 set -u
