@@ -201,4 +201,26 @@ complete_case nul-byte -
 check nul-byte "replies" "install" "$REPLIES"
 check_request nul-byte = 1
 
+# One process per Tab press: the request's subshell becomes the program
+# (its parent is this shell), unless the program word names an alias or a
+# function, which only the shell can run.
+cp "$WORK/bin/velk" "$WORK/stand-in"
+printf '#!/bin/bash\necho "$PPID" >%q\nprintf "install\\n:4\\n"\n' "$WORK/ppid" >"$WORK/bin/velk"
+CASE_LINE[one-process]="velk ins" CASE_ANSWER[one-process]=@asis CASE_REQUEST[one-process]=-
+complete_case one-process -
+check one-process "replies" "install" "$REPLIES"
+check one-process "the program's parent" "$$" "$(cat "$WORK/ppid" 2>&1)"
+mv -f "$WORK/stand-in" "$WORK/bin/velk"
+# shellcheck disable=SC2317 # called by the script
+velk() { command velk --via-function "$@"; }
+complete_case subcommand-prefix -
+check program-function "request" "--via-function __complete ins" "$(cat "$WORK/bin/log")"
+unset -f velk
+shopt -s expand_aliases
+alias velk='velk --via-alias'
+complete_case subcommand-prefix -
+check program-alias "request" "--via-alias __complete ins" "$(cat "$WORK/bin/log")"
+unalias velk
+shopt -u expand_aliases
+
 finish
