@@ -1,53 +1,121 @@
 #!/usr/bin/env bash
-# Start-up cost of velk's hot paths as ratios against /bin/true: instructions
-# counted by callgrind (repeatable on any machine) and wall time over repeated
-# runs. Usage: bench/run.sh PATH/TO/velk [RUNS]
+# Start-up cost of velk's hot paths, and of a Tab press, as ratios: each hot
+# command against /bin/true (instructions counted by callgrind, which repeat
+# on any machine; median peak resident set and median wall time over
+# interleaved runs), and the Tab press on "velk ins" in bash, zsh and fish
+# against each shell's own completion of "git che".
+#
+# usage: bench/run.sh VELK SPAWN [RUNS] [PRESSES]
+#   SPAWN is bench/spawn.cpp built (velk_bench_spawn). A part whose tools are
+#   missing (valgrind, git, zsh, fish, bash-completion) is left out, saying so.
 set -euo pipefail
-velk=${1:?usage: bench/run.sh PATH/TO/velk [RUNS]}
-runs=${2:-200}
+velk=$(readlink -f "${1:?usage: bench/run.sh VELK SPAWN [RUNS] [PRESSES]}")
+spawn=$(readlink -f "${2:?usage: bench/run.sh VELK SPAWN [RUNS] [PRESSES]}")
+runs=${3:-300}
+presses=${4:-200}
+here=$(dirname "$(readlink -f "$0")")
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/velk-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/repo" "$work/fpath" "$work/home"
+ln -s "$velk" "$work/bin/velk"
+
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN {if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b}'
+}
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "velk: $velk ($(file -b "$velk" | cut -d, -f1-2 | sed 's/ELF 64-bit LSB //'))"
+echo
+
+# --- hot commands ------------------------------------------------------------
 instructions() {
-    local out
-    out=$(mktemp)
-    valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>&1 || true
-    awk '/^summary:/ {print $2}' "$out"
-    rm -f "$out"
-}
-
-wall_us() {
-    local start end
-    start=$(date +%s%N)
-    for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 || true; done
-    end=$(date +%s%N)
-    echo $(((end - start) / runs / 1000))
-}
-
-have_valgrind=1
-command -v valgrind >/dev/null || have_valgrind=0
-base_ins=n/a
-((have_valgrind)) && base_ins=$(instructions /bin/true)
-base_us=$(wall_us /bin/true)
-
-row() {
-    local name=$1 ins=n/a ins_ratio=n/a us us_ratio
-    shift
-    if ((have_valgrind)); then
-        ins=$(instructions "$@")
-        ins_ratio=$(awk -v a="$ins" -v b="$base_ins" 'BEGIN {printf "%.2f", a / b}')
+    if ! command -v valgrind >/dev/null; then
+        echo n/a
+        return
     fi
-    us=$(wall_us "$@")
-    us_ratio=$(awk -v a="$us" -v b="$base_us" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
-    printf '%-18s %14s %8s %10s %8s\n' "$name" "$ins" "$ins_ratio" "$us" "$us_ratio"
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$@" >/dev/null 2>&1 || true
+    awk '/^summary:/ {print $2}' "$work/callgrind"
 }
 
-printf '%-18s %14s %8s %10s %8s\n' case instructions ratio wall_us ratio
-printf '%-18s %14s %8s %10s %8s\n' /bin/true "$base_ins" 1.00 "$base_us" 1.00
-# Completion runs on every Tab press: these matter most.
-row "complete commands" "$velk" __complete ''
-row "complete prefix" "$velk" __complete in
-row "complete flags" "$velk" __complete install -
-row "root help" "$velk"
-row "install help" "$velk" install --help
-row "unknown command" "$velk" instal
-row "flag error" "$velk" --toggle=maybe
-row "completion script" "$velk" completion bash
+names=(/bin/true "velk __complete ''" "velk __complete ins" "velk completion bash"
+    "velk __complete install -" "velk --help" "velk install --help")
+commands=(/bin/true -- "$velk" __complete '' -- "$velk" __complete ins -- "$velk" completion bash
+    -- "$velk" __complete install - -- "$velk" --help -- "$velk" install --help)
+mapfile -t timings < <("$spawn" "$runs" "${commands[@]}")
+command -v valgrind >/dev/null || echo "(valgrind is not installed: no instruction counts)"
+
+printf '%-28s %12s %6s %9s %6s %9s %6s\n' command instructions ratio "RSS KiB" ratio "wall us" ratio
+base_ins=$(instructions /bin/true)
+read -r base_us base_rss <<<"${timings[0]}"
+i=0 start=0
+for name in "${names[@]}"; do
+    # The command's words: from start up to the next "--".
+    argv=()
+    for ((j = start; j < ${#commands[@]}; j++)); do
+        [[ ${commands[j]} == -- ]] && break
+        argv+=("${commands[j]}")
+    done
+    start=$((j + 1))
+    ins=$(instructions "${argv[@]}")
+    read -r us rss <<<"${timings[i]}"
+    printf '%-28s %12s %6s %9s %6s %9s %6s\n' "$name" "$ins" "$(ratio "$ins" "$base_ins")" \
+        "$rss" "$(ratio "$rss" "$base_rss")" "$us" "$(ratio "$us" "$base_us")"
+    i=$((i + 1))
+done
+echo "(wall and RSS: medians of $runs interleaved runs; instructions: callgrind, one run)"
+echo
+
+# --- Tab presses -------------------------------------------------------------
+# git completes "git che" only inside a repository.
+if command -v git >/dev/null; then
+    git -C "$work/repo" init -q
+fi
+export PATH=$work/bin:$PATH HOME=$work/home
+unset BASH_COMP_DEBUG_FILE
+cd "$work/repo"
+
+printf '%-28s %12s %12s %6s\n' "Tab press" "velk ins us" "git che us" ratio
+press_row() {
+    local shell=$1 velk_us git_us
+    shift
+    if ! { read -r velk_us && read -r git_us; } < <("$@" 2>"$work/press.err"); then
+        printf '%-28s %s\n' "$shell" "left out: $(head -n 1 "$work/press.err")"
+        return
+    fi
+    printf '%-28s %12s %12s %6s\n' "$shell" "$velk_us" "$git_us" "$(ratio "$velk_us" "$git_us")"
+}
+if ! command -v git >/dev/null; then
+    echo "(git is not installed: no Tab presses to compare)"
+else
+    if [[ -r /usr/share/bash-completion/bash_completion && -r /usr/share/bash-completion/completions/git ]]; then
+        press_row "bash (bash-completion)" bash "$here/press.bash" "$presses"
+    else
+        echo "(bash-completion or its git completion is missing: no bash row)"
+    fi
+    if command -v zsh >/dev/null; then
+        "$velk" completion zsh >"$work/fpath/_velk"
+        press_row "zsh (compinit, _git)" timeout 300 zsh -f "$here/press.zsh" "$presses" "$work/fpath" "$work"
+    else
+        echo "(zsh is not installed: no zsh row)"
+    fi
+    if command -v fish >/dev/null && [[ -r /usr/share/fish/completions/git.fish ]]; then
+        # fish has no clock of its own: a fish with N presses of each, and one
+        # with none, all interleaved; a press is the difference over N.
+        fish_presses=$((presses / 4 > 0 ? presses / 4 : 1))
+        loop='velk completion fish | source; source /usr/share/fish/completions/git.fish
+              complete -C "velk ins" >/dev/null; complete -C "git che" >/dev/null
+              for i in (seq $argv[2]); complete -C $argv[1] >/dev/null; end'
+        mapfile -t fish_times < <("$spawn" 5 fish --no-config -c "$loop" 'velk ins' "$fish_presses" \
+            -- fish --no-config -c "$loop" 'git che' "$fish_presses" -- fish --no-config -c "$loop" x 0)
+        read -r fv _ <<<"${fish_times[0]}"
+        read -r fg _ <<<"${fish_times[1]}"
+        read -r f0 _ <<<"${fish_times[2]}"
+        fv=$(((fv - f0) / fish_presses)) fg=$(((fg - f0) / fish_presses))
+        printf '%-28s %12s %12s %6s\n' "fish (git.fish)" "$fv" "$fg" "$(ratio "$fv" "$fg")"
+    else
+        echo "(fish or its git completion is missing: no fish row)"
+    fi
+fi
+echo "(medians of $presses presses, alternating; fish: $((presses / 4)) presses, 5 rounds)"

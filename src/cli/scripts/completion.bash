@@ -102,13 +102,55 @@ __@PROGRAM@_init_completion()
 # directive in the caller's scope; cuts cur to what bash will replace.
 __@PROGRAM@_get_completion_results()
 {
-    local requestComp lastParam lastChar rest=""
+    local requestComp="" lastParam lastChar word program i c quote risky
 
-    # The program word as typed, so that aliases and paths keep working.
-    if ((${#words[@]} > 1)); then
-        printf -v rest ' %s' "${words[@]:1}"
-    fi
-    requestComp="${words[0]} @REQUEST@${rest}"
+    # The words go through eval below, so that variables, quotes and "~" on
+    # the line are expanded as the shell would. A word that would run
+    # something there (a command or process substitution, arithmetic, an
+    # operator) goes as typed instead: a Tab press never runs the line.
+    for word in "${words[@]}"; do
+        if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
+            risky=0 quote=""
+            for ((i = 0; i < ${#word}; i++)); do
+                c=${word:i:1}
+                if [[ ${quote} == "'" ]]; then
+                    [[ ${c} == "'" ]] && quote=""
+                elif [[ ${c} == "\\" ]]; then
+                    ((i++))
+                elif [[ ${quote} == "\$'" ]]; then
+                    [[ ${c} == "'" ]] && quote=""
+                elif [[ ${c} == '"' ]]; then
+                    [[ ${quote} == '"' ]] && quote="" || quote='"'
+                elif [[ ${c} == "'" && -z ${quote} ]]; then
+                    quote="'"
+                elif [[ ${c} == '`' ]]; then
+                    risky=1
+                elif [[ ${c} == '$' ]]; then
+                    # Only $name and ${name}: nothing that evaluates.
+                    c=${word:i+1:1}
+                    if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
+                        risky=1
+                    elif [[ ${c} == "'" && -z ${quote} ]]; then
+                        quote="\$'"
+                        ((i++))
+                    fi
+                elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+                    risky=1
+                fi
+                ((risky)) && break
+            done
+            if ((risky)); then
+                printf -v word '%q' "${word}"
+            fi
+        fi
+        if [[ -z ${requestComp} ]]; then
+            # The program word as typed, so that aliases and paths keep working.
+            program=${word}
+            requestComp="${word} @REQUEST@"
+        else
+            requestComp+=" ${word}"
+        fi
+    done
 
     lastParam=${words[${#words[@]} - 1]}
     lastChar=${lastParam:${#lastParam}-1:1}
@@ -126,9 +168,15 @@ __@PROGRAM@_get_completion_results()
     fi
 
     __@PROGRAM@_debug "Calling ${requestComp}"
-    # Through eval, so that variables and quotes on the line are expanded.
-    # (The outer redirection silences bash's warning about NUL bytes.)
-    { out=$(eval "${requestComp}" 2>/dev/null); } 2>/dev/null
+    # A program that is a plain path, no alias or function, replaces the
+    # subshell: one process per Tab press. (The outer redirection silences
+    # bash's warning about NUL bytes.)
+    if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] && ! alias -- "${program}" >/dev/null 2>&1 &&
+        ! declare -F -- "${program}" >/dev/null; then
+        { out=$(eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+    else
+        { out=$(eval "${requestComp}" 2>/dev/null); } 2>/dev/null
+    fi
 
     # The directive follows the last colon. An answer without one, or with
     # something other than a number there, has no directive line.
@@ -153,7 +201,8 @@ __@PROGRAM@_process_completion_results()
 {
     local failed=1 noSpace=2 noFileComp=4 filterFileExt=8 filterDirs=16 keepOrder=32
     local hasCompopt=0
-    if [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+    # (compgen rather than type: no subshell on every Tab press.)
+    if compgen -A enabled compopt >/dev/null; then
         hasCompopt=1
     fi
 
@@ -296,7 +345,7 @@ __@PROGRAM@_handle_activeHelp()
                         COMPREPLY+=("${file}")
                     fi
                 done <<<"${files}"
-                if ((${#COMPREPLY[@]} > 0)) && [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+                if ((${#COMPREPLY[@]} > 0)) && compgen -A enabled compopt >/dev/null; then
                     compopt -o filenames
                 fi
             fi
@@ -531,7 +580,23 @@ __start_@PROGRAM@()
     COMPREPLY=()
 
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
-    if declare -F _init_completion >/dev/null 2>&1; then
+    local line=${COMP_LINE-}
+    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* ]]; then
+        # A plain line with the cursor at its end: nothing in it is quoted,
+        # expanded or redirected, so its words are what lies between its
+        # spaces, as the package would split them. Splitting it here saves
+        # most of the time a Tab press takes.
+        local IFS=' '
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        words=(${line})
+        unset IFS
+        if [[ ${line} == *" " ]]; then
+            words+=("")
+        fi
+        cword=$((${#words[@]} - 1))
+        ((cword > 0)) || return
+        cur=${words[cword]}
+    elif declare -F _init_completion >/dev/null 2>&1; then
         _init_completion -n =: || return
     else
         __@PROGRAM@_init_completion -n =: || return

@@ -29,6 +29,58 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     if ($Command.Length -gt $Cut) {
         $Command = $Command.Substring(0, $Cut)
     }
+    # The request is evaluated below, so that variables and quotes on the
+    # line are expanded. An element that would run something there (a
+    # subexpression, parentheses, a script block, a method call) goes as
+    # typed instead, in single quotes: a Tab press never runs the line.
+    $IsPlain = {
+        param($Element)
+        if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
+            $Element -is [System.Management.Automation.Language.VariableExpressionAst]) {
+            return $true
+        }
+        if ($Element -is [System.Management.Automation.Language.CommandParameterAst]) {
+            return ($null -eq $Element.Argument) -or (& $IsPlain $Element.Argument)
+        }
+        if ($Element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) {
+            foreach ($Nested in $Element.NestedExpressions) {
+                if ($Nested -isnot [System.Management.Automation.Language.VariableExpressionAst]) {
+                    return $false
+                }
+            }
+            return $true
+        }
+        if ($Element -is [System.Management.Automation.Language.ArrayLiteralAst]) {
+            foreach ($Nested in $Element.Elements) {
+                if (-not (& $IsPlain $Nested)) {
+                    return $false
+                }
+            }
+            return $true
+        }
+        return $false
+    }
+    $Unsafe = @($CommandAst.CommandElements | Where-Object { -not (& $IsPlain $_) })
+    if ($Unsafe.Count -gt 0) {
+        # The same words and cut, each unsafe one quoted.
+        $Pieces = @()
+        $Start = 0
+        foreach ($Element in $CommandAst.CommandElements) {
+            $Text = "$Element"
+            if ($Start -ge $Command.Length -and $Pieces.Count -gt 0) {
+                break
+            }
+            if ($Start + $Text.Length -gt $Command.Length) {
+                $Text = $Text.Substring(0, [Math]::Max(0, $Command.Length - $Start))
+            }
+            $Start += $Text.Length + 1
+            if (-not (& $IsPlain $Element)) {
+                $Text = "'" + $Text.Replace("'", "''") + "'"
+            }
+            $Pieces += $Text
+        }
+        $Command = $Pieces -join ' '
+    }
     __@PROGRAM@_debug ""
     __@PROGRAM@_debug "--- completing [$Command] at $CursorPosition, word [$WordToComplete]"
 

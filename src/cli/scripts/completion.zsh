@@ -41,12 +41,63 @@ _@PROGRAM@()
     describedPrefix=${${${(Q)flagPrefix}//\\/\\\\}//:/\\:}
 
     # The words go through eval as typed, so quoting and variables on the line take effect.
-    request="${words[1]} @REQUEST@ ${(j: :)words[2,-1]}"
+    # A word that would run something there (a command or process substitution, a glob
+    # qualifier, arithmetic, an operator) goes as typed instead: a Tab press never runs the
+    # line.
+    local word c quote
+    local -i i risky
+    local -a typed
+    for word in "${words[@]}"; do
+        if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
+            risky=0 quote=
+            for (( i = 1; i <= ${#word}; i++ )); do
+                c=${word[i]}
+                if [[ ${quote} == \' ]]; then
+                    [[ ${c} == \' ]] && quote=
+                elif [[ ${c} == \\ ]]; then
+                    (( i++ ))
+                elif [[ ${quote} == \$\' ]]; then
+                    [[ ${c} == \' ]] && quote=
+                elif [[ ${c} == \" ]]; then
+                    [[ ${quote} == \" ]] && quote= || quote=\"
+                elif [[ ${c} == \' && -z ${quote} ]]; then
+                    quote=\'
+                elif [[ ${c} == \` ]]; then
+                    risky=1
+                elif [[ ${c} == \$ ]]; then
+                    # Only $name and ${name}: no flags, nothing that evaluates.
+                    c=${word[i+1]-}
+                    value=${word[i+2,-1]}
+                    value=${value%%\}*}
+                    if [[ ${c} == [\(\[] ]] || [[ ${c} == \{ && ( ${word[i+2,-1]} != *\}* ||
+                          -z ${value} || ${value} == *[^[:alnum:]_]* ) ]]; then
+                        risky=1
+                    elif [[ ${c} == \' && -z ${quote} ]]; then
+                        quote=\$\'
+                        (( i++ ))
+                    fi
+                elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+                    risky=1
+                fi
+                (( risky )) && break
+            done
+            (( risky )) && word=${(q)word}
+        fi
+        typed+=("${word}")
+    done
+    request="${typed[1]} @REQUEST@ ${(j: :)typed[2,-1]}"
     if [[ -z ${lastWord} ]]; then
         request+='""'
     fi
     __@PROGRAM@_debug "request: ${request}"
-    out=$(eval "${request}" 2>/dev/null)
+    # A program that is a plain path, no alias or function, replaces the subshell: one
+    # process per Tab press.
+    if [[ ${typed[1]} != *[^A-Za-z0-9_./+-]* ]] && (( ! ${+aliases[${typed[1]}]} &&
+          ! ${+functions[${typed[1]}]} )); then
+        out=$(eval "exec ${request}" 2>/dev/null)
+    else
+        out=$(eval "${request}" 2>/dev/null)
+    fi
     __@PROGRAM@_debug "answer: ${out//$'\n'/\\n}"
 
     # The last line, when it starts with a colon, carries the directive.

@@ -49,72 +49,6 @@ compopt() {
     COMPOPT_CALLS+=("$*")
 }
 
-# Splits LINE as readline does for completion (at white space; a run of
-# word-break characters other than quotes is a word of its own; a backslash
-# keeps the next character in the word, and quotes what they enclose) and
-# sets COMP_WORDS and COMP_CWORD for a cursor at POINT, as bash picks the
-# word: the one that starts at the cursor, else the one the cursor is in or
-# at the end of; in white space, the word right after the cursor, or a new
-# empty word there when more white space follows the cursor.
-split_line() {
-    local line=$1 point=$2 i c kind="" ck word="" breaks='><=;|&(:'
-    local -a starts=() ends=()
-    COMP_WORDS=()
-    COMP_CWORD=-1
-    for ((i = 0; i <= ${#line}; i++)); do
-        c=${line:i:1}
-        if ((i == ${#line})) || [[ $c == [[:space:]] ]]; then
-            ck=space
-        elif [[ $breaks == *"$c"* ]]; then
-            ck="break"
-        else
-            ck=word
-        fi
-        if [[ -n $word && $ck != "$kind" ]]; then
-            COMP_WORDS+=("$word")
-            ends+=("$i")
-            word=""
-        fi
-        [[ $ck == space ]] && continue
-        [[ -z $word ]] && starts+=("$i")
-        if [[ $c == "\\" ]]; then
-            word+=$c${line:i+1:1}
-            ((++i))
-        elif [[ $c == [\"\'] ]]; then
-            # A quoted part, breaks and all, belongs to the word.
-            local rest=${line:i+1}
-            if [[ $rest == *"$c"* ]]; then
-                local after=${rest#*"$c"}
-                word+=$c${rest%%"$c"*}$c
-                ((i += ${#rest} - ${#after}))
-            else
-                word+=$c$rest
-                ((i += ${#rest}))
-            fi
-        else
-            word+=$c
-        fi
-        kind=$ck
-    done
-    for i in "${!starts[@]}"; do
-        ((starts[i] == point)) && COMP_CWORD=$i && return
-    done
-    for i in "${!starts[@]}"; do
-        ((starts[i] < point && point <= ends[i])) && COMP_CWORD=$i && return
-    done
-    for i in "${!starts[@]}"; do
-        if ((starts[i] > point)); then
-            if ((starts[i] > point + 1)); then
-                COMP_WORDS=("${COMP_WORDS[@]:0:i}" "" "${COMP_WORDS[@]:i}")
-            fi
-            COMP_CWORD=$i
-            return
-        fi
-    done
-    COMP_WORDS+=("")
-    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-}
-
 # Everything a completion could leave behind, less what the shell or this
 # driver changes anyway (BASH_REMATCH and COMP_WORDBREAKS are the shell's,
 # and appear on first use).
@@ -266,5 +200,27 @@ printf 'inst\0all\tinstalls a package\n:4\n' >"$WORK/bin/answer"
 complete_case nul-byte -
 check nul-byte "replies" "install" "$REPLIES"
 check_request nul-byte = 1
+
+# One process per Tab press: the request's subshell becomes the program
+# (its parent is this shell), unless the program word names an alias or a
+# function, which only the shell can run.
+cp "$WORK/bin/velk" "$WORK/stand-in"
+printf '#!/bin/bash\necho "$PPID" >%q\nprintf "install\\n:4\\n"\n' "$WORK/ppid" >"$WORK/bin/velk"
+CASE_LINE[one-process]="velk ins" CASE_ANSWER[one-process]=@asis CASE_REQUEST[one-process]=-
+complete_case one-process -
+check one-process "replies" "install" "$REPLIES"
+check one-process "the program's parent" "$$" "$(cat "$WORK/ppid" 2>&1)"
+mv -f "$WORK/stand-in" "$WORK/bin/velk"
+# shellcheck disable=SC2317 # called by the script
+velk() { command velk --via-function "$@"; }
+complete_case subcommand-prefix -
+check program-function "request" "--via-function __complete ins" "$(cat "$WORK/bin/log")"
+unset -f velk
+shopt -s expand_aliases
+alias velk='velk --via-alias'
+complete_case subcommand-prefix -
+check program-alias "request" "--via-alias __complete ins" "$(cat "$WORK/bin/log")"
+unalias velk
+shopt -u expand_aliases
 
 finish

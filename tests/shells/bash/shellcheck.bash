@@ -1,20 +1,16 @@
 #!/bin/bash
-# Runs shellcheck on the bash script as velk writes it, with and without
+# Lints the bash script as velk writes it with shellcheck, with and without
 # descriptions. The script's own disables carry their reasons.
 # usage: shellcheck.bash VELK
 set -u
-command -v shellcheck >/dev/null || {
-    echo "SKIP: needs shellcheck (Debian: apt-get install shellcheck; Arch: pacman -S shellcheck)"
-    exit 77
-}
-status=0
-for flag in "" --no-descriptions; do
+here=$(dirname "$(readlink -f "$0")")
+# shellcheck source=../lib.bash
+source "$here/../lib.bash"
+command -v shellcheck >/dev/null || skip "needs shellcheck (Debian: apt-get install shellcheck; Arch: pacman -S shellcheck)"
+lint() {
     # shellcheck disable=SC2086 # the empty flag is no argument
-    "$1" completion bash $flag | shellcheck --shell=bash --severity=style - || status=1
-done
-if ((status == 0)); then
-    echo "1 passed, 0 failed"
-else
-    echo "0 passed, 1 failed"
-fi
-exit "$status"
+    "$1" completion bash $2 | shellcheck --shell=bash --severity=style -
+}
+check_silent "shellcheck, with descriptions" lint "$1" ""
+check_silent "shellcheck, --no-descriptions" lint "$1" --no-descriptions
+finish

@@ -43,6 +43,7 @@ for mode in "${modes[@]}"; do
         # shellcheck disable=SC2016 # expanded by the shell under test
         printf '__sync() { printf "%%s\\t%%s\\n" "$READLINE_POINT" "$READLINE_LINE" >>%q; }\n' "$WORK/sync.$mode"
         printf '%s\n' "bind -x '\"\\e[24~\": __sync'" "bind '\"\\e[23~\": menu-complete'"
+        echo "VELK_TEST_WORD=expanded"
         echo "cd '$WORK/fx'"
         # The first sync line tells whether bash-completion is loaded.
         echo "declare -F _init_completion >/dev/null && echo 'ready bc' >>'$WORK/sync.$mode' || echo 'ready plain' >>'$WORK/sync.$mode'"
@@ -50,33 +51,18 @@ for mode in "${modes[@]}"; do
     : >"$WORK/sync.$mode"
 done
 
-sock=$WORK/tmux.sock
-echo "set-option -g status off" >"$WORK/tmux.conf"
-tmx() {
-    tmux -S "$sock" "$@"
-}
-trap 'tmx kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+TMUX_SOCKET=$WORK/tmux.sock
+trap 'tmux_stop; rm -rf "$WORK"' EXIT
 for mode in "${modes[@]}"; do
-    cmd=(env -i "HOME=$WORK/home" "PATH=$WORK/cur:/usr/bin:/bin" TERM=tmux-256color
-        LC_ALL=C.UTF-8 "XDG_DATA_HOME=$WORK/data" bash --noprofile --rcfile "$WORK/rc.$mode" -i)
-    tmx -u -f "$WORK/tmux.conf" new-session -d -s "$mode" -x 120 -y 40 "${cmd[@]}"
+    tmux_session "$mode" 120 40 env -i "HOME=$WORK/home" "PATH=$WORK/cur:/usr/bin:/bin" \
+        TERM=tmux-256color LC_ALL=C.UTF-8 "XDG_DATA_HOME=$WORK/data" \
+        bash --noprofile --rcfile "$WORK/rc.$mode" -i
 done
 
 # Waits until sync file MODE has COUNT lines; sets SYNC_LAST to its last.
 declare -A synced=([bc]=0 [plain]=0 [autoload]=0)
 wait_sync() {
-    local mode=$1 count=$2 lines=() deadline=$((SECONDS + 30))
-    while :; do
-        mapfile -t lines <"$WORK/sync.$mode"
-        ((${#lines[@]} >= count)) && break
-        if ((SECONDS > deadline)); then
-            echo "no sync from the $mode shell after 30 s; its screen:" >&2
-            tmx capture-pane -p -t "$mode" >&2
-            exit 1
-        fi
-        sleep 0.02
-    done
-    SYNC_LAST=${lines[count - 1]}
+    WAIT_PANE=$1 wait_lines "$WORK/sync.$1" "$2" || exit 1
 }
 
 for mode in "${modes[@]}"; do

@@ -28,18 +28,17 @@ here=$src/tests/shells/fish
 # The scenarios that every shell's driver runs, then those that only this one runs.
 scenarios=("$src/tests/shells/scenarios.tsv" "$here/scenarios.tsv")
 
-passed=0
-failed=0
+# shellcheck source=../lib.bash
+source "$src/tests/shells/lib.bash"
 timeout_s=20
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/velk-fish.XXXXXX") || exit 1
 bin=$tmp/bin work=$tmp/work home=$tmp/home
-script=$tmp/velk.fish rec=$tmp/record sync=$tmp/sync sock=$tmp/tmux.sock
-mkdir -p "$bin" "$work/sub" "$work/subway" "$home"
-touch "$work/file.txt" "$work/file.log" "$work/other.md" "$work/with space.txt" \
-    "$work/sub/inner.txt"
-cp "$src/tests/shells/stand-in" "$bin/velk"
-chmod +x "$bin/velk"
+script=$tmp/velk.fish rec=$tmp/record sync=$tmp/sync
+TMUX_SOCKET=$tmp/tmux.sock
+mkdir -p "$home"
+make_fixture "$work"
+install_stand_in "$bin"
 "$velk" completion fish >"$script" || { echo "velk completion fish failed" >&2; exit 1; }
 
 # A home of its own for every fish: no user or system configuration, no man-page scan.
@@ -50,82 +49,23 @@ fish_env=(env -i HOME="$home" PATH="$bin:/usr/bin:/bin" LANG=C.UTF-8
     XDG_CACHE_HOME="$XDG_CACHE_HOME")
 
 cleanup() {
-    if [[ -S $sock ]]; then
-        local pid
-        pid=$(tmux -S "$sock" display-message -p '#{pid}' 2>/dev/null)
-        tmux -S "$sock" kill-server 2>/dev/null
-        local i
-        for ((i = 0; i < 500; i++)); do
-            if [[ -z $pid ]] || ! kill -0 "$pid" 2>/dev/null; then break; fi
-            sleep 0.01
-        done
-    fi
+    tmux_stop
     rm -rf "$tmp"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-pass() { ((++passed)); }
-fail() {
-    ((++failed))
-    printf 'FAIL: %s\n' "$1"
-    shift
-    local line
-    for line in "$@"; do printf '    %s\n' "$line"; done
-}
-# check WHAT EXPECTED ACTUAL
-check() {
-    if [[ $2 == "$3" ]]; then
-        pass
-    else
-        fail "$1" "expected: ${2@Q}" "actual:   ${3@Q}"
-    fi
-}
-
-# \t, \n and \\ as in scenarios.tsv.
-unescape() {
-    local s=$1
-    REPLY=
-    while [[ -n $s ]]; do
-        case $s in
-            '\t'*) REPLY+=$'\t'; s=${s:2} ;;
-            '\n'*) REPLY+=$'\n'; s=${s:2} ;;
-            "\\\\"*) REPLY+=\\; s=${s:2} ;;
-            *) REPLY+=${s:0:1}; s=${s:1} ;;
-        esac
-    done
-}
-# The reverse, for one-line fields.
-escape() {
-    local s=${1//\\/\\\\}
-    s=${s//$'\t'/\\t}
-    REPLY=${s//$'\n'/\\n}
-}
-
-# split_tsv LINE: the fields of LINE, empty ones kept, in the array F.
-split_tsv() {
-    F=()
-    local rest=$1
-    while [[ $rest == *$'\t'* ]]; do
-        F+=("${rest%%$'\t'*}")
-        rest=${rest#*$'\t'}
-    done
-    F+=("$rest")
-}
-
+# The scenarios, by the names the levels below use.
 names=()
 declare -A typed answer request
 load_scenarios() {
-    local line file
-    for file in "${scenarios[@]}"; do
-        while IFS= read -r line; do
-            [[ -z $line || $line == \#* ]] && continue
-            split_tsv "$line"
-            names+=("${F[0]}")
-            unescape "${F[1]}"; typed[${F[0]}]=$REPLY
-            unescape "${F[2]}"; answer[${F[0]}]=$REPLY
-            request[${F[0]}]=${F[3]}
-        done <"$file"
+    local name
+    load_cases "${scenarios[@]}"
+    names=("${CASE_NAMES[@]}")
+    for name in "${names[@]}"; do
+        typed[$name]=${CASE_LINE[$name]}
+        answer[$name]=${CASE_ANSWER[$name]}
+        request[$name]=${CASE_REQUEST[$name]}
     done
 }
 
@@ -135,11 +75,11 @@ load_expected() {
     local line
     while IFS= read -r line; do
         [[ -z $line || $line == \#* ]] && continue
-        split_tsv "$line"
-        e_offered[${F[0]}]=${F[1]-}
-        unescape "${F[2]-}"; e_line[${F[0]}]=$REPLY
-        unescape "${F[3]-}"; e_screen[${F[0]}]=$REPLY
-        e_request[${F[0]}]=${F[4]-}
+        split_tabs "$line"
+        e_offered[${FIELDS[0]}]=${FIELDS[1]-}
+        decode "${FIELDS[2]-}"; e_line[${FIELDS[0]}]=$REPLY
+        decode "${FIELDS[3]-}"; e_screen[${FIELDS[0]}]=$REPLY
+        e_request[${FIELDS[0]}]=${FIELDS[4]-}
     done <"$here/expected.tsv"
 }
 
@@ -158,7 +98,7 @@ read_offered() {
     mapfile -t lines <"$1"
     local line out=
     for line in "${lines[@]}"; do
-        escape "$line"
+        encode "$line"
         out+=${out:+ | }$REPLY
     done
     REPLY=$out
@@ -196,7 +136,6 @@ complete_all() {
 }
 
 # --- fish in tmux ------------------------------------------------------------------------
-tmux_() { tmux -S "$sock" "$@"; }
 term_sync=0
 # term_start: an interactive fish in tmux whose key F12 reports the line (and cursor) and F11
 # clears line and screen; each writes the next number to the sync file.
@@ -227,11 +166,9 @@ bind \e\[23~ __reset
 echo READY >>$sync
 EOF
     : >"$sync"
-    tmux_ -f /dev/null new-session -d -s t -x 120 -y 30 -c "$work" \
-        "${fish_env[@]}" TERM=tmux-256color fish || return 1
-    tmux_ set-option -g status off
+    (cd "$work" && tmux_session t 120 30 "${fish_env[@]}" TERM=tmux-256color fish) || return 1
     sync_wait READY || return 1
-    tmux_ send-keys -t t F11
+    tmx send-keys -t t F11
     sync_wait "SYNC 0" || return 1
     term_sync=1
 }
@@ -241,7 +178,7 @@ sync_wait() {
     until grep -qxF "$1" "$sync"; do
         if ((${EPOCHREALTIME/./} > deadline)); then
             echo "fish in tmux did not write $1; its screen:"
-            tmux_ capture-pane -p -t t
+            tmx capture-pane -p -t t
             return 1
         fi
         sleep 0.01
@@ -251,12 +188,12 @@ sync_wait() {
 # $screen; then clears line and screen.
 term_complete() {
     : >"$rec"
-    tmux_ send-keys -t t -l -- "$1"
-    tmux_ send-keys -t t Tab F12
+    tmx send-keys -t t -l -- "$1"
+    tmx send-keys -t t Tab F12
     sync_wait "SYNC $term_sync" || return 1
-    screen=$(tmux_ capture-pane -p -t t)
-    cursor=$(tmux_ display-message -p -t t '#{cursor_x}')
-    tmux_ send-keys -t t F11
+    screen=$(tmx capture-pane -p -t t)
+    cursor=$(tmx display-message -p -t t '#{cursor_x}')
+    tmx send-keys -t t F11
     sync_wait "SYNC $((term_sync + 1))" || return 1
     ((term_sync += 2))
 }
@@ -516,7 +453,6 @@ main() {
     esac
     local rc=$?
     ((rc == 0)) || fail "$level: stopped early"
-    echo "$passed passed, $failed failed"
-    ((failed == 0))
+    finish
 }
 main

@@ -28,10 +28,13 @@ $Scenarios, $Expected, $Script, $StandIn, $Fixture =
 # \t, \n and \\ inside a field of the scenario table.
 function Expand-Field([string]$Text) {
     $Text -replace '\\(.)', {
-        switch -CaseSensitive ($_.Groups[1].Value) {
+        $Escape = $_
+        switch -CaseSensitive ($Escape.Groups[1].Value) {
             't' { "`t" }
             'n' { "`n" }
-            default { $_ }
+            '\' { '\' }
+            # Any other backslash is the field's own text (a request's quoting).
+            default { $Escape.Value }
         }
     }
 }
@@ -91,6 +94,11 @@ foreach ($Header in Get-Content -LiteralPath $Expected) {
         foreach ($Request in $Requests) {
             "request: $Request"
         }
+    }
+    # Nothing typed on the line runs (scenario command-substitution).
+    if (Test-Path -LiteralPath (Join-Path $Fixture 'ran-on-tab')) {
+        "ran: a command typed on the line"
+        Remove-Item -LiteralPath (Join-Path $Fixture 'ran-on-tab')
     }
     if ($null -ne $Result) {
         "replace: $($Result.ReplacementIndex) $($Result.ReplacementLength)"

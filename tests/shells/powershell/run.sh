@@ -7,7 +7,7 @@
 #           expected.txt; checks: checks.ps1 and the script's text, install
 #           location included; terminal: terminal.sh, pwsh in tmux.
 # Exits 77 (skipped) when pwsh, or tmux for the terminal part, is missing.
-# The checks are functions that check() calls by name.
+# The checks are functions that check_silent calls by name.
 # shellcheck disable=SC2317
 set -euo pipefail
 part=$1
@@ -15,19 +15,19 @@ velk=$(readlink -f "$2")
 src=$(readlink -f "$3")
 here=$src/tests/shells/powershell
 shared=$src/tests/shells
+# shellcheck source=../lib.bash
+source "$shared/lib.bash"
 
 if [[ -x $HOME/.dotnet/tools/pwsh ]]; then
     pwsh=$HOME/.dotnet/tools/pwsh
 elif command -v pwsh >/dev/null; then
     pwsh=$(command -v pwsh)
 else
-    echo "SKIP: needs pwsh in ~/.dotnet/tools or on PATH (Debian: dotnet tool install" \
+    skip "needs pwsh in ~/.dotnet/tools or on PATH (Debian: dotnet tool install" \
         "--global PowerShell; Arch: the AUR package powershell-bin)"
-    exit 77
 fi
 if [[ $part == terminal ]] && ! command -v tmux >/dev/null; then
-    echo "SKIP: needs tmux (Debian: apt-get install tmux; Arch: pacman -S tmux)"
-    exit 77
+    skip "needs tmux (Debian: apt-get install tmux; Arch: pacman -S tmux)"
 fi
 
 work=$(mktemp -d)
@@ -36,10 +36,9 @@ trap cleanup EXIT
 trap 'exit 1' TERM INT HUP
 
 # The stand-in first on PATH, and the scenarios' working directory.
-mkdir -p "$work/bin" "$work/cwd/sub" "$work/cwd/subway" "$work/home" "$work/scratch"
-cp "$shared/stand-in" "$work/bin/velk"
-touch "$work/cwd/file.txt" "$work/cwd/file.log" "$work/cwd/other.md" \
-    "$work/cwd/with space.txt" "$work/cwd/sub/inner.txt"
+mkdir -p "$work/home" "$work/scratch"
+install_stand_in "$work/bin"
+make_fixture "$work/cwd"
 "$velk" completion powershell >"$work/velk.ps1"
 
 # pwsh keeps caches and history under HOME: give it one of its own.
@@ -49,19 +48,6 @@ export DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1
 unset BASH_COMP_DEBUG_FILE VELK_ACTIVE_HELP VELK_COMPLETION_DESCRIPTIONS \
     XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 pwsh_run() { "$pwsh" -NoLogo -NoProfile -NonInteractive "$@"; }
-
-fail=0
-check() { # name, then a command that prints nothing when all is well
-    local name=$1 out
-    shift
-    if out=$("$@" 2>&1) && [[ -z $out ]]; then
-        echo "ok - $name"
-    else
-        echo "not ok - $name"
-        printf '%s\n' "$out" | sed 's/^/    /'
-        fail=1
-    fi
-}
 
 case $part in
 function)
@@ -73,10 +59,10 @@ function)
             cat "$work/actual" "$work/stderr"
             exit 1
         }
-        check "every scenario offers what expected.txt says${strict:+, in strict mode}" \
+        check_silent "every scenario offers what expected.txt says${strict:+, in strict mode}" \
             diff -u <(grep -v -e '^#' -e '^$' "$here/expected.txt") "$work/actual"
         # The stand-in writes to standard error on every call.
-        check "nothing reaches the terminal from the program${strict:+, in strict mode}" \
+        check_silent "nothing reaches the terminal from the program${strict:+, in strict mode}" \
             cat "$work/stderr"
     done
     ;;
@@ -86,14 +72,14 @@ checks)
         want=$(printf '# powershell completion for %-36s -*- shell-script -*-' velk)
         [[ $(head -n 1 "$work/velk.ps1") == "$want" ]] || head -n 1 "$work/velk.ps1"
     }
-    check 'the header line pads the name to 36 columns' header_is_padded
+    check_silent 'the header line pads the name to 36 columns' header_is_padded
     only_request_word_differs() {
         "$velk" completion powershell --no-descriptions >"$work/nodesc.ps1"
         grep -c -w __completeNoDesc "$work/nodesc.ps1" | grep -qx 1 ||
             echo "__completeNoDesc is not there exactly once"
         diff "$work/velk.ps1" <(sed 's/\b__completeNoDesc\b/__complete/' "$work/nodesc.ps1")
     }
-    check '--no-descriptions changes the request word only' only_request_word_differs
+    check_silent '--no-descriptions changes the request word only' only_request_word_differs
     # Where the completion command's help says to put it: the profile.
     loads_from_profile() {
         mkdir -p "$HOME/.config/powershell"
@@ -106,16 +92,16 @@ checks)
         [[ $got == 'install ' ]] || echo "offered from the profile: [$got]"
         rm "$HOME/.config/powershell/Microsoft.PowerShell_profile.ps1"
     }
-    check 'the script works from the PowerShell profile' loads_from_profile
-    pwsh_run -File "$here/checks.ps1" "$velk" "$work/bin" "$work/cwd" "$work/scratch" </dev/null || fail=1
+    check_silent 'the script works from the PowerShell profile' loads_from_profile
+    pwsh_run -File "$here/checks.ps1" "$velk" "$work/bin" "$work/cwd" "$work/scratch" </dev/null || fail "checks.ps1"
     ;;
 terminal)
     bash "$here/terminal.sh" "$pwsh" "$work" "$velk" "$shared/scenarios.tsv" \
-        "$here/terminal.tsv" || fail=1
+        "$here/terminal.tsv" || fail "terminal.sh"
     ;;
 *)
     echo "unknown part: $part" >&2
     exit 2
     ;;
 esac
-exit $fail
+finish

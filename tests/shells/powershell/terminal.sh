@@ -11,16 +11,12 @@
 # Each step waits for its line in that file, never for time to pass.
 set -euo pipefail
 pwsh=$1 work=$2 velk=$3 scenarios=$4 rows=$5
-sock=$work/tmux.sock sync=$work/sync rc=$work/rc.ps1
+# shellcheck source=../lib.bash
+source "$(dirname "$(readlink -f "$0")")/../lib.bash"
+sync=$work/sync rc=$work/rc.ps1
+TMUX_SOCKET=$work/tmux.sock
 : >"$sync"
-
-declare -A typed answer request
-while IFS=$'\t' read -r name line reply req; do
-    [[ -z $name || $name == \#* ]] && continue
-    typed[$name]=$(printf '%b' "${line//%/%%}")
-    answer[$name]=$reply
-    request[$name]=$(printf '%b' "${req//%/%%}")
-done <"$scenarios"
+load_cases "$scenarios"
 
 cat >"$rc" <<EOF
 Set-PSReadLineOption -PredictionSource None -HistorySaveStyle SaveNothing -BellStyle None
@@ -46,37 +42,21 @@ Set-Location -LiteralPath '$work/cwd'
 Add-Content -LiteralPath '$sync' -Value 'ready'
 EOF
 
-t() { tmux -S "$sock" "$@"; }
-t -f /dev/null new-session -d -s pwsh -x 120 -y 40 \
-    env -i HOME="$HOME" PATH="$PATH" TERM=tmux-256color \
+tmux_session pwsh 120 40 env -i HOME="$HOME" PATH="$PATH" TERM=tmux-256color \
     POWERSHELL_TELEMETRY_OPTOUT=1 POWERSHELL_UPDATECHECK=Off \
     DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 \
     "$pwsh" -NoLogo -NoProfile -NoExit -File "$rc"
-server=$(t display-message -p '#{pid}')
-stop() {
-    t kill-server 2>/dev/null || true
-    local deadline=$((SECONDS + 20))
-    while kill -0 "$server" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
-}
 # The tmux server outlives a killed test unless stopped here.
-trap stop EXIT
+trap tmux_stop EXIT
 trap 'exit 1' TERM INT HUP
-t set-option -g status off
+WAIT_PANE=pwsh
 
 synced=0 sync_line=
 # Waits until the sync file has one more line, and keeps it in sync_line.
 next_sync() {
-    local deadline=$((SECONDS + 60))
     synced=$((synced + 1))
-    until (($(wc -l <"$sync") >= synced)); do
-        if ((SECONDS > deadline)); then
-            echo "timed out waiting for the shell; the screen:" >&2
-            t capture-pane -p >&2
-            exit 1
-        fi
-        sleep 0.02
-    done
-    sync_line=$(sed -n "${synced}p" "$sync")
+    wait_lines "$sync" "$synced" 60 || exit 1
+    sync_line=$SYNC_LAST
 }
 # Checks the line that the shell wrote to the sync file.
 expect_sync() {
@@ -90,7 +70,7 @@ expect_sync() {
 # the text itself.
 wait_screen() {
     local deadline=$((SECONDS + 30))
-    until t capture-pane -p | grep -qF -- "$1"; do
+    until tmx capture-pane -p | grep -qF -- "$1"; do
         ((SECONDS > deadline)) && return 1
         sleep 0.05
     done
@@ -99,40 +79,38 @@ wait_screen() {
 expect_sync ready
 declare -A mode_key=([Complete]=F5 [MenuComplete]=F6 [TabCompleteNext]=F7)
 mode=
-pass=0 fail=0
 while IFS=$'\t' read -r row_mode case keys want_line want_screen; do
     [[ -z $row_mode || $row_mode == \#* ]] && continue
     if [[ $row_mode != "$mode" ]]; then
-        t send-keys "${mode_key[$row_mode]}"
+        tmx send-keys "${mode_key[$row_mode]}"
         expect_sync "mode $row_mode"
         mode=$row_mode
     fi
     if [[ $case == real:* ]]; then
         line=${case#real:}
         ln -sf "$velk" "$work/bin/velk"
-    elif [[ -v "typed[$case]" ]]; then
-        line=${typed[$case]}
-        printf '%b' "${answer[$case]//%/%%}" >"$work/bin/answer"
+    elif [[ -v "CASE_LINE[$case]" ]]; then
+        line=${CASE_LINE[$case]}
+        printf '%s' "${CASE_ANSWER[$case]}" >"$work/bin/answer"
     else
-        echo "not ok - $row_mode: no scenario named $case"
-        fail=$((fail + 1))
+        fail "$row_mode: no scenario named $case"
         continue
     fi
     : >"$work/bin/log"
 
-    t send-keys -l -- "$line"
+    tmx send-keys -l -- "$line"
     problems=()
     for key in $keys; do
         if [[ $key == '?' ]]; then
             wait_screen "$want_screen" || problems+=("the screen never showed: $want_screen")
         else
-            t send-keys "$key"
+            tmx send-keys "$key"
         fi
     done
-    t send-keys F12
+    tmx send-keys F12
     next_sync
     got=$sync_line
-    screen=$(t capture-pane -p)
+    screen=$(tmx capture-pane -p)
     [[ $got == "line $want_line" ]] || problems+=("line after ${keys}: ${got#line } expected: $want_line")
     if [[ -n $want_screen && $keys != *'?'* ]] && ! grep -qF -- "$want_screen" <<<"$screen"; then
         problems+=("the screen does not show: $want_screen")
@@ -140,25 +118,21 @@ while IFS=$'\t' read -r row_mode case keys want_line want_screen; do
     if [[ $case != real:* ]]; then
         # Every request made for the row is the shared one.
         logged=$(sort -u "$work/bin/log")
-        [[ $logged == "${request[$case]}" ]] ||
-            problems+=("requests: $(tr '\n' '|' <"$work/bin/log") expected: ${request[$case]}")
+        [[ $logged == "${CASE_REQUEST[$case]}" ]] ||
+            problems+=("requests: $(tr '\n' '|' <"$work/bin/log") expected: ${CASE_REQUEST[$case]}")
     else
         cp "$(dirname "$scenarios")/stand-in" "$work/bin/velk.new"
         mv -f "$work/bin/velk.new" "$work/bin/velk"
     fi
 
     if ((${#problems[@]})); then
-        fail=$((fail + 1))
-        echo "not ok - $mode: $case, $keys"
-        printf '    %s\n' "${problems[@]}"
-        sed -e '/^$/d' -e 's/^/    | /' <<<"$screen"
+        mapfile -t shown < <(sed -e '/^$/d' -e 's/^/| /' <<<"$screen")
+        fail "$mode: $case, $keys" "${problems[@]}" "${shown[@]}"
     else
-        pass=$((pass + 1))
-        echo "ok - $mode: $case, $keys"
+        pass
     fi
-    t send-keys F11
+    tmx send-keys F11
     expect_sync reset
 done <"$rows"
 
-echo "terminal: $pass passed, $fail failed"
-((fail == 0))
+finish

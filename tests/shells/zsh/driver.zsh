@@ -144,6 +144,8 @@ write_setup() {
 unset zle_bracketed_paste
 setopt no_beep
 PS1='> ' RPS1=
+# For code-beside-variable: variables on the line are expanded.
+VELK_TEST_WORD=expanded
 # What the completion function hands to zsh: each added match, each explanation, and the
 # options that matter (no suffix, unsorted group).
 compadd() {

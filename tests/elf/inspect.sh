@@ -1,0 +1,77 @@
+#!/bin/sh
+# Checks what a static velk needs at run time, from the binary alone.
+#
+#   inspect.sh static|iostreams VELK LINK_KIND READELF NM
+#
+# static:    no program interpreter and no shared library (nothing but the
+#            kernel is needed); a static PIE (LINK_KIND static-pie) is ET_DYN
+#            and binds at once (BIND_NOW, FLAGS_1 NOW) with a RELRO segment,
+#            plain -static (LINK_KIND static) is ET_EXEC; and nothing of NSS,
+#            which a static binary would have to load at run time.
+# iostreams: none of iostreams' objects or instantiations, and none of the
+#            locale, iconv and dlopen code that libstdc++'s locale support
+#            pulls in with them.
+# Prints one line per problem and ends with a summary; exits 1 on any.
+part=$1 velk=$2 kind=$3 readelf=$4 nm=$5
+problems=0
+problem() {
+    echo "FAIL: $*"
+    problems=$((problems + 1))
+}
+
+headers=$("$readelf" -hldW "$velk") || {
+    echo "readelf cannot read $velk"
+    exit 2
+}
+symbols=$("$nm" "$velk") || {
+    echo "nm cannot read $velk"
+    exit 2
+}
+# symbol_problems WHAT PATTERN: one problem per defined or undefined symbol
+# whose name matches the extended regular expression PATTERN.
+symbol_problems() {
+    found=$(printf '%s\n' "$symbols" | awk '{print $NF}' | grep -E -- "$2" | sort -u | head -n 10)
+    if [ -n "$found" ]; then
+        problem "$1:" $found
+    fi
+}
+
+case $part in
+static)
+    printf '%s\n' "$headers" | grep -q 'INTERP' && problem "a program interpreter is requested"
+    printf '%s\n' "$headers" | grep -q '(NEEDED)' &&
+        problem "shared libraries are needed:" "$(printf '%s\n' "$headers" | grep '(NEEDED)')"
+    printf '%s\n' "$headers" | grep -q 'GNU_RELRO' || problem "no RELRO segment"
+    case $kind in
+    static-pie)
+        printf '%s\n' "$headers" | grep -Eq 'Type: +DYN' || problem "not ET_DYN (a PIE)"
+        printf '%s\n' "$headers" | grep -Eq '\(FLAGS\) +.*BIND_NOW' || problem "no BIND_NOW in FLAGS"
+        printf '%s\n' "$headers" | grep -Eq '\(FLAGS_1\) +.*NOW' || problem "no NOW in FLAGS_1"
+        ;;
+    static)
+        printf '%s\n' "$headers" | grep -Eq 'Type: +EXEC' || problem "not ET_EXEC"
+        ;;
+    *)
+        echo "unknown link kind $kind"
+        exit 2
+        ;;
+    esac
+    symbol_problems "NSS, which a static binary cannot use" \
+        '^(_nss_|__nss_|getpw(nam|uid|ent)|getgr(nam|gid|ent)|getspnam|getaddrinfo$|gethostby|getservby|getprotoby|initgroups$)'
+    ;;
+iostreams)
+    symbol_problems "iostreams" '^_ZSt(4cout|4cerr|4clog|3cin)$|^_ZNSo|^_ZNSi|basic_ostream|basic_istream|ios_base4Init'
+    symbol_problems "locale and iconv support" '^(setlocale|newlocale|iconv_open|dlopen)$'
+    ;;
+*)
+    echo "unknown part $part"
+    exit 2
+    ;;
+esac
+
+if [ "$problems" -eq 0 ]; then
+    echo "$part: no problems"
+    exit 0
+fi
+echo "$part: $problems problems"
+exit 1
