@@ -2,6 +2,7 @@
 // through the process layer (never a shell), the .SRCINFO read with POSIX
 // calls.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -131,7 +132,14 @@ public:
 private:
     sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
                      std::string& captured) {
-        const sys::Outcome o = sys::runCaptured(program, args, captured);
+        sys::Outcome o = sys::runCaptured(program, args, captured);
+        // pacman catches SIGINT to unlock its database, then exits with
+        // status 130 where another tool would end by the signal: for velk that
+        // is a Ctrl-C all the same, and it must stop.
+        if (program == "pacman" && o.kind == sys::Outcome::Kind::Exited && o.code == 128 + SIGINT) {
+            o.kind = sys::Outcome::Kind::Signaled;
+            o.code = SIGINT;
+        }
         guard_.note(o);
         return o;
     }
