@@ -56,6 +56,7 @@ public:
             return false;
         }
 
+        const std::vector<std::string> own = srcinfo::providedNames(*parsed.info, arch());
         std::vector<std::string> deps;
         for (const std::string& raw : srcinfo::dependencies(*parsed.info, arch())) {
             const srcinfo::Dependency d = srcinfo::splitDependency(raw);
@@ -70,6 +71,7 @@ public:
                      << pkg << ": " << *problem << '\n';
                 return false;
             }
+            if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
             if (std::find(deps.begin(), deps.end(), d.text()) == deps.end())
                 deps.push_back(d.text());
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 #include "base/quote.hpp"
 
@@ -72,11 +73,14 @@ Parsed parse(std::string_view text) {
     return result;
 }
 
-std::vector<std::string> dependencies(const SrcInfo& info, std::string_view arch) {
-    static constexpr std::array<std::string_view, 3> kKinds = {"depends", "makedepends",
-                                                               "checkdepends"};
+namespace {
+
+// The values of the fields `kinds` and of their "_<arch>" variants in every
+// section, pkgbase first, each once, empty ones left out.
+std::vector<std::string> values(const SrcInfo& info, std::initializer_list<std::string_view> kinds,
+                                std::string_view arch) {
     auto wanted = [&](const std::string& key) {
-        for (std::string_view kind : kKinds) {
+        for (std::string_view kind : kinds) {
             if (key == kind) return true;
             if (key.size() == kind.size() + 1 + arch.size() && key.starts_with(kind) &&
                 key[kind.size()] == '_' && key.ends_with(arch))
@@ -84,16 +88,34 @@ std::vector<std::string> dependencies(const SrcInfo& info, std::string_view arch
         }
         return false;
     };
-    std::vector<std::string> deps;
+    std::vector<std::string> found;
     auto collect = [&](const Section& section) {
         for (const Field& f : section.fields) {
             if (f.value.empty() || !wanted(f.key)) continue;
-            if (std::find(deps.begin(), deps.end(), f.value) == deps.end()) deps.push_back(f.value);
+            if (std::find(found.begin(), found.end(), f.value) == found.end())
+                found.push_back(f.value);
         }
     };
     collect(info.base);
     for (const Section& s : info.packages) collect(s);
-    return deps;
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> dependencies(const SrcInfo& info, std::string_view arch) {
+    return values(info, {"depends", "makedepends", "checkdepends"}, arch);
+}
+
+std::vector<std::string> providedNames(const SrcInfo& info, std::string_view arch) {
+    std::vector<std::string> names;
+    for (const Section& s : info.packages) names.push_back(s.name);
+    for (const std::string& p : values(info, {"provides"}, arch)) {
+        std::string name = splitDependency(p).name;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 bool Dependency::valid() const {

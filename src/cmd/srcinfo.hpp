@@ -55,6 +55,12 @@ Parsed parse(std::string_view text);
 /// clearing a list) are left out.
 std::vector<std::string> dependencies(const SrcInfo& info, std::string_view arch);
 
+/// The names that building `info` installs: every pkgname, then the name
+/// (without version) of every provides value and its "_<arch>" variant for
+/// `arch`, each once. A dependency on one of them needs nothing else: split
+/// packages are built and installed together.
+std::vector<std::string> providedNames(const SrcInfo& info, std::string_view arch);
+
 /// A pacman dependency string taken apart: "bar>=1.2" is name "bar",
 /// op ">=", version "1.2"; "bar" has an empty op and version. White space
 /// around the parts does not count.

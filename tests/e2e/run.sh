@@ -369,6 +369,16 @@ aur_dependencies() {
     check "no clone left" no_clone_left velk-e2e-a velk-e2e-b velk-e2e-d
     show_on_failure
 
+    pkg="velk-e2e-split"
+    scenario "install $pkg: a split package whose packages need each other"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: no AUR dependency" lines_are "cloning: $AUR/$pkg" \
+        "building/installing: $pkg" "install successful"
+    check "both packages installed" installed velk-e2e-split-libs
+    check "no clone left" no_clone_left "$pkg"
+    show_on_failure
+
     pkg="velk-e2e-lonely"
     scenario "install $pkg: it needs a name that neither the repositories nor the AUR have"
     run_velk "$home" user install "$pkg" </dev/null

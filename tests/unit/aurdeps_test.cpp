@@ -110,6 +110,11 @@ TEST_F(AurDeps, NothingFromTheAurChangesNothing) {
     } cases[] = {
         {"no .SRCINFO", std::nullopt, {}},
         {"no dependencies", srcinfo("a", {"optdepends = o"}), {}},
+        // pacman -U installs split packages together.
+        {"its own split packages and what they provide",
+         srcinfo("a", {"depends = a-libs>=1", "makedepends = liba.so", "makedepends = a",
+                       "\npkgname = a-libs", "provides_x86_64 = liba.so=1-64"}),
+         {}},
         {"installed or in the repositories",
          srcinfo("a", {"depends = i", "makedepends = r>=1", "checkdepends = i"}),
          {"-T i r>=1", "-Sp r>=1"}},
@@ -156,10 +161,6 @@ TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependen
           {"c", srcinfo("c", {"checkdepends = b"})}},
          "error: b, needed by c: dependency cycle b -> c -> b\n",
          {"b", "c"}},
-        {"a package that needs itself",
-         {{"a", srcinfo("a", {"depends = a"})}},
-         "error: a, needed by a: dependency cycle a -> a\n",
-         {}},
         {"a name of two components",
          {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"depends = ../x"})}},
          "error: invalid package name \"../x\", needed by b: must be a single path component\n",
