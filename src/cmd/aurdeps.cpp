@@ -56,49 +56,20 @@ public:
             return false;
         }
 
-        const std::vector<std::string> own = srcinfo::providedNames(*parsed.info, arch());
-        std::vector<std::string> deps;
-        for (const std::string& raw : srcinfo::dependencies(*parsed.info, arch())) {
-            const srcinfo::Dependency d = srcinfo::splitDependency(raw);
-            if (!d.valid()) {
-                err_ << "error: invalid dependency " << base::quote(raw) << ", needed by " << pkg
-                     << ": expected a name, or a name, one of <, <=, =, >=, > and a version\n";
-                return false;
-            }
-            // Names from a .SRCINFO become directories and URLs just as typed ones.
-            if (auto problem = packageNameProblem(d.name)) {
-                err_ << "error: invalid package name " << base::quote(d.name) << ", needed by "
-                     << pkg << ": " << *problem << '\n';
-                return false;
-            }
-            if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
-            if (std::find(deps.begin(), deps.end(), d.text()) == deps.end())
-                deps.push_back(d.text());
-        }
-        if (deps.empty()) return true;
-
-        auto missing = world_.unsatisfied(deps);
-        if (missing.error) return cannotCheck(pkg, *missing.error);
-        std::vector<Edge> aur;
-        for (const std::string& dep : deps) {
-            const auto& m = missing.value;
-            if (std::find(m.begin(), m.end(), dep) == m.end()) continue;
-            auto inRepos = world_.inRepositories(dep);
-            if (inRepos.error) return cannotCheck(pkg, *inRepos.error);
-            if (inRepos.value) continue;  // makepkg -s installs it
-            std::string name = srcinfo::splitDependency(dep).name;
-            auto same = [&](const Edge& e) { return e.name == name; };
-            if (std::none_of(aur.begin(), aur.end(), same)) aur.push_back({std::move(name), dep});
-        }
-        edges_[pkg] = aur;
+        auto deps = checkedDependencies(pkg, *parsed.info);
+        if (!deps) return false;
+        if (deps->empty()) return true;
+        auto aur = fromTheAur(pkg, *deps);
+        if (!aur) return false;
+        edges_[pkg] = *aur;
 
         std::vector<std::string> fresh;
-        for (const Edge& e : aur) {
+        for (const Edge& e : *aur) {
             if (known_.insert(e.name).second) fresh.push_back(e.name);
         }
         if (fresh.empty()) return true;
         out_ << "aur dependencies: " << join(fresh, " ") << '\n';
-        for (const Edge& e : aur) {
+        for (const Edge& e : *aur) {
             if (std::find(fresh.begin(), fresh.end(), e.name) == fresh.end()) continue;
             out_ << "cloning: " << kAurBase << e.name << '\n';
             out_.flush();
@@ -140,14 +111,61 @@ public:
     }
 
 private:
+    // The dependency strings of `info` as pacman reads them, each once,
+    // without those that `info` builds itself; nullopt after an error about
+    // one that velk would refuse as a typed name.
+    std::optional<std::vector<std::string>> checkedDependencies(const std::string& pkg,
+                                                                const srcinfo::SrcInfo& info) {
+        const std::vector<std::string> own = srcinfo::providedNames(info, arch());
+        std::vector<std::string> deps;
+        for (const std::string& raw : srcinfo::dependencies(info, arch())) {
+            const srcinfo::Dependency d = srcinfo::splitDependency(raw);
+            if (!d.valid()) {
+                err_ << "error: invalid dependency " << base::quote(raw) << ", needed by " << pkg
+                     << ": expected a name, or a name, one of <, <=, =, >=, > and a version\n";
+                return std::nullopt;
+            }
+            // Names from a .SRCINFO become directories and URLs just as typed ones.
+            if (auto problem = packageNameProblem(d.name)) {
+                err_ << "error: invalid package name " << base::quote(d.name) << ", needed by "
+                     << pkg << ": " << *problem << '\n';
+                return std::nullopt;
+            }
+            if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
+            if (std::find(deps.begin(), deps.end(), d.text()) == deps.end())
+                deps.push_back(d.text());
+        }
+        return deps;
+    }
+
+    // Of `deps`, those that neither the installed packages nor the sync
+    // repositories satisfy, one edge per package name; nullopt after an error.
+    std::optional<std::vector<Edge>> fromTheAur(const std::string& pkg,
+                                                const std::vector<std::string>& deps) {
+        auto missing = world_.unsatisfied(deps);
+        if (missing.error) return cannotCheck(pkg, *missing.error);
+        std::vector<Edge> aur;
+        for (const std::string& dep : deps) {
+            const auto& m = missing.value;
+            if (std::find(m.begin(), m.end(), dep) == m.end()) continue;
+            auto inRepos = world_.inRepositories(dep);
+            if (inRepos.error) return cannotCheck(pkg, *inRepos.error);
+            if (inRepos.value) continue;  // makepkg -s installs it
+            std::string name = srcinfo::splitDependency(dep).name;
+            auto same = [&](const Edge& e) { return e.name == name; };
+            if (std::none_of(aur.begin(), aur.end(), same)) aur.push_back({std::move(name), dep});
+        }
+        return aur;
+    }
+
     const std::string& arch() {
         if (!arch_) arch_ = world_.architecture();
         return *arch_;
     }
 
-    bool cannotCheck(const std::string& pkg, const std::string& why) {
+    std::nullopt_t cannotCheck(const std::string& pkg, const std::string& why) {
         err_ << "error: cannot check the dependencies of " << pkg << ": " << why << '\n';
-        return false;
+        return std::nullopt;
     }
 
     const std::string& target_;

@@ -1,5 +1,6 @@
 // velk install NAME: clone the package's AUR repository, build and install it
-// with makepkg inside the clone, then remove the clone.
+// with makepkg inside the clone (after the AUR packages it needs, see
+// aurdeps.hpp), then remove the clones.
 #include <string>
 
 #include "base/quote.hpp"
@@ -47,7 +48,7 @@ void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err)
     }
 
     // The AUR packages it needs: all cloned and ordered before anything is
-    // built, then built first. Without any, nothing here prints or runs.
+    // built, then built first. When it needs none, nothing here prints.
     const auto world = aurdeps::systemWorld(guard);
     const aurdeps::Plan deps = aurdeps::resolve(name, *world, out, err);
     const bool depsBuilt = deps.ok && aurdeps::buildAll(deps, *world, out, err);
