@@ -82,7 +82,7 @@ outside() {
     }
     ((EUID == 0)) || skip "needs root (namespaces, overlays, a test user)"
     local tool
-    for tool in unshare setpriv mount git makepkg pacman fakeroot bsdtar sudo useradd; do
+    for tool in unshare setpriv mount git makepkg pacman repo-add fakeroot bsdtar sudo useradd; do
         command -v "$tool" >/dev/null || skip "$tool not found (CI installs it)"
     done
     unshare --mount --propagation private --pid --fork --kill-child --mount-proc --ipc --net \
