@@ -67,6 +67,7 @@ endif()
 set(velk_tools
     makepkg makepkg pacman
     pacman pacman-package-manager pacman
+    repo-add pacman-package-manager pacman
     fakeroot fakeroot fakeroot
     bsdtar libarchive-tools libarchive
     sudo sudo sudo

@@ -1,9 +1,12 @@
 // velk install NAME: clone the package's AUR repository, build and install it
-// with makepkg inside the clone, then remove the clone.
+// with makepkg inside the clone (after the AUR packages it needs, see
+// aurdeps.hpp), then remove the clones.
 #include <string>
 
 #include "base/quote.hpp"
+#include "cmd/aurdeps.hpp"
 #include "cmd/commands.hpp"
+#include "cmd/pkgname.hpp"
 #include "sys/fs.hpp"
 #include "sys/interrupt.hpp"
 #include "sys/process.hpp"
@@ -11,50 +14,6 @@
 namespace cmd {
 
 namespace {
-
-// Every AUR package is a git repository at this base URL followed by the
-// package name.
-constexpr const char* kAurBase = "https://aur.archlinux.org/";
-
-// The name becomes a directory in the working directory, so it must be one
-// path component: not empty (makepkg would run in velk's own directory),
-// not "." or "..", and without "/".
-bool singleComponent(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// git names the clone after the URL's last component, but not always as
-// given: it drops a ".git" suffix, takes only what follows a ":", and tidies
-// whitespace and control characters. For such a name velk would build in,
-// and remove, a directory that git did not create (".git" in a work tree!),
-// so those are refused too. Real package names never look like that.
-bool clonesUnderItsOwnName(const std::string& name) {
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".git") == 0) return false;
-    for (unsigned char c : name) {
-        if (c == ':' || c <= ' ' || c == 0x7f) return false;
-    }
-    return true;
-}
-
-// An empty directory or a symbolic link of the package's name would let git
-// clone into it or through it: velk would then build in and remove what was
-// there before, or build outside the working directory and remove only the
-// link. Returns why the name is in the way, or "" when git may have it (a
-// file or a directory with entries make git refuse by itself). The look is
-// taken just before git starts; whoever can swap the entry in between can
-// change the working directory in any way anyway.
-std::string inTheWay(const std::string& name) {
-    switch (sys::whatExists(name)) {
-        case sys::Existing::EmptyDirectory:
-            return "it is an empty directory";
-        case sys::Existing::Link:
-            return "it is a symbolic link";
-        case sys::Existing::Nothing:
-        case sys::Existing::Other:
-            break;
-    }
-    return {};
-}
 
 // The steps of an install. Each one reports on `out` and `err` itself; the
 // caller runs them under one InterruptGuard and checks it between steps.
@@ -96,30 +55,32 @@ void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err)
         return;
     }
     const std::string& name = args[0];  // later names are ignored
-    if (!singleComponent(name)) {
+    if (auto problem = packageNameProblem(name)) {
         // Quoted so that an empty name or control characters show.
-        err << "error: invalid package name " << base::quote(name)
-            << ": must be a single path component\n";
+        err << "error: invalid package name " << base::quote(name) << ": " << *problem << '\n';
         return;
     }
-    if (!clonesUnderItsOwnName(name)) {
-        err << "error: invalid package name " << base::quote(name)
-            << ": git would clone it into a directory of another name\n";
-        return;
-    }
-    if (const std::string why = inTheWay(name); !why.empty()) {
-        err << "error: cannot clone into " << base::quote(name) << ": " << why << '\n';
+    if (auto why = cloneBlocked(name)) {
+        err << "error: cannot clone into " << base::quote(name) << ": " << *why << '\n';
         return;
     }
 
     // One guard for the whole action, made before the first line is
     // written: a closed output, a Ctrl-C, a hang-up or a kill during a step
-    // must still let velk remove the clone.
+    // must still let velk remove every clone.
     sys::InterruptGuard guard;
     if (clone(name, out, err)) {
+        // The AUR packages it needs: all cloned and ordered before anything
+        // is built, then built first. When it needs none, nothing here
+        // prints.
+        const auto world = aurdeps::systemWorld(guard);
+        const aurdeps::Plan deps = aurdeps::resolve(name, *world, out, err);
         bool built = false;
-        if (!guard.stopping()) built = build(name, out, err);
+        if (deps.ok && !guard.stopping() && aurdeps::buildAll(deps, *world, out, err) &&
+            !guard.stopping())
+            built = build(name, out, err);
         removeClone(name, err);
+        aurdeps::removeClones(deps, *world, err);
         if (built) out << "install successful\n";
     }
     out.flush();

@@ -158,6 +158,13 @@ InterruptGuard::~InterruptGuard() {
     if (owner_ && active != nullptr) restore();
 }
 
+void InterruptGuard::childInterrupted(int sig) {
+    Outcome ended;
+    ended.kind = Outcome::Kind::Signaled;
+    ended.code = sig;
+    detail::childEnded(ended);
+}
+
 bool InterruptGuard::stopping() const {
     return active != nullptr && endingSignal() != 0;
 }

@@ -65,6 +65,12 @@ public:
     bool stopping() const;
     void finish();
 
+    /// Records that the last child was interrupted by `sig` (SIGINT or
+    /// SIGQUIT) although it exited normally: a tool that catches the signal
+    /// to clean up and then exits with 128 + sig (pacman does) has been
+    /// stopped all the same, and velk must stop too.
+    void childInterrupted(int sig);
+
 private:
     bool owner_ = false;  // false for a guard made inside another one
 };

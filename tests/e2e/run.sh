@@ -8,7 +8,8 @@
 # tmpfs holds the workspace and overlays put /etc, /usr, /var and /run on top of it, so pacman's
 # database, the installed files, the test user and its sudoers rule all vanish with the
 # namespace. The local AUR is a set of bare repositories built from pkgbuilds/, reached through
-# git's URL rewriting, so velk still clones https://aur.archlinux.org/NAME.
+# git's URL rewriting, so velk still clones https://aur.archlinux.org/NAME; the sync repository
+# that pacman knows is built from repo/.
 #
 # Exits 0 when every check passes, 1 when one fails, 77 (skipped) when it cannot run here.
 
@@ -17,6 +18,7 @@ set -u
 readonly SKIP=77
 readonly AUR=https://aur.archlinux.org
 readonly USER_NAME=velk-e2e
+readonly REPO=velk-e2e
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly HERE
 
@@ -82,7 +84,7 @@ outside() {
         skip "needs root, for namespaces, overlays and a test user (Debian and Arch: run the" \
             "tests as root)"
     local tool
-    for tool in unshare setpriv mount git makepkg pacman fakeroot bsdtar sudo useradd; do
+    for tool in unshare setpriv mount git makepkg pacman repo-add fakeroot bsdtar sudo useradd; do
         command -v "$tool" >/dev/null || skip "needs $tool (Debian: apt-get install git makepkg" \
             "pacman-package-manager fakeroot libarchive-tools sudo util-linux passwd; Arch:" \
             "pacman -S base-devel git)"
@@ -156,15 +158,17 @@ setup() {
     chmod 0440 /etc/sudoers.d/velk-e2e
     visudo -cqf /etc/sudoers.d/velk-e2e || return 1
 
-    # The local AUR: one bare repository per fixture, owned by the test user (git refuses to
-    # clone from a repository of another owner).
+    # The local AUR: one bare repository per fixture, with the .SRCINFO that the AUR keeps next
+    # to every PKGBUILD, owned by the test user (git refuses to clone from a repository of
+    # another owner). For a name it does not know the AUR serves an empty repository.
     chown "$USER_NAME:" "$ws/aur"
     local src
     for d in "$HERE"/pkgbuilds/*/; do
         name=$(basename "$d") src=$ws/tmp/$name
         mkdir "$src" && cp "$d/PKGBUILD" "$src/" && chown -R "$USER_NAME:" "$src" &&
+            (cd "$src" && as_user makepkg --printsrcinfo >.SRCINFO) &&
             as_user git -C "$src" init -q -b master &&
-            as_user git -C "$src" add PKGBUILD &&
+            as_user git -C "$src" add PKGBUILD .SRCINFO &&
             as_user git -C "$src" -c user.name=velk-e2e -c user.email=velk-e2e@localhost \
                 commit -qm "$name" &&
             as_user git clone -q --bare "$src" "$ws/aur/$name" &&
@@ -174,6 +178,19 @@ setup() {
     # unless its global configuration says otherwise (the command line's does not reach the
     # serving side of a local clone).
     git config --file "$ws/root-home/.gitconfig" safe.directory '*' || return 1
+    as_user git init -q --bare "$ws/aur/velk-e2e-nowhere" || return 1
+
+    # The local sync repository, built from repo/ and listed in the test's own pacman.conf.
+    mkdir "$ws/repo" && chown "$USER_NAME:" "$ws/repo" || return 1
+    for d in "$HERE"/repo/*/; do
+        name=$(basename "$d") src=$ws/tmp/$name
+        mkdir "$src" && cp "$d/PKGBUILD" "$src/" && chown -R "$USER_NAME:" "$src" &&
+            (cd "$src" && as_user env PKGDEST="$ws/repo" makepkg -c >/dev/null 2>&1) &&
+            rm -rf "$src" || return 1
+    done
+    as_user repo-add -q "$ws/repo/$REPO.db.tar.gz" "$ws"/repo/*.pkg.tar* || return 1
+    printf '[%s]\nSigLevel = Never\nServer = file://%s\n' "$REPO" "$ws/repo" >>/etc/pacman.conf
+    pacman -Sy >/dev/null || return 1
 }
 
 # The clean environment every tool sees, with the AUR rewritten to the local one.
@@ -319,7 +336,122 @@ inside() {
     check_build_failed "$pkg" "$clone"
     show_on_failure
 
+    aur_dependencies
+
     ! grep -q '^FAIL$' "$results"
+}
+
+# velk's own lines on standard output, one a line: what it printed between makepkg's output.
+velk_lines() {
+    grep -E '^(cloning|aur dependencies|building/installing): |^install successful$' "$out"
+}
+lines_are() { [[ "$(velk_lines)" == "$(printf '%s\n' "$@")" ]]; }
+reason_is() { [[ "$(LC_ALL=C pacman -Qi "$1" 2>&1 | sed -n 's/^Install Reason *: //p')" == "$2" ]]; }
+version_is() { [[ "$(pacman -Q "$1" 2>&1)" == "$1 $2" ]]; }
+no_clone_left() { # no_clone_left NAME...
+    local name
+    for name; do absent "$home/$name" || return 1; done
+}
+readonly AS_DEP="Installed as a dependency for another package" AS_EXPLICIT="Explicitly installed"
+
+aur_dependencies() {
+    local pkg=velk-e2e-a
+    scenario "install $pkg: it needs velk-e2e-b (AUR), which needs velk-e2e-d (AUR, to build) and velk-e2e-c (sync repository)"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the AUR dependencies cloned depth first, built dependencies first" \
+        lines_are "cloning: $AUR/velk-e2e-a" "aur dependencies: velk-e2e-b" \
+        "cloning: $AUR/velk-e2e-b" "aur dependencies: velk-e2e-d" "cloning: $AUR/velk-e2e-d" \
+        "building/installing: velk-e2e-d" "building/installing: velk-e2e-b" \
+        "building/installing: velk-e2e-a" "install successful"
+    check "last line: install successful" last_line_is "install successful" "$out"
+    check "nothing on standard error from velk" lacks "error:" "$err"
+    check "$pkg installed explicitly" reason_is velk-e2e-a "$AS_EXPLICIT"
+    check "velk-e2e-b installed as a dependency" reason_is velk-e2e-b "$AS_DEP"
+    check "velk-e2e-d installed as a dependency" reason_is velk-e2e-d "$AS_DEP"
+    check "velk-e2e-c installed as a dependency, from the sync repository" \
+        reason_is velk-e2e-c "$AS_DEP"
+    check "pacman lists velk-e2e-c of the sync repository as installed" \
+        contains "$REPO velk-e2e-c 1.0-1 [installed]" <(pacman -Sl "$REPO")
+    check "no clone left" no_clone_left velk-e2e-a velk-e2e-b velk-e2e-d
+    show_on_failure
+
+    pkg="velk-e2e-split"
+    scenario "install $pkg: a split package whose packages need each other"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: no AUR dependency" lines_are "cloning: $AUR/$pkg" \
+        "building/installing: $pkg" "install successful"
+    check "both packages installed" installed velk-e2e-split-libs
+    check "no clone left" no_clone_left "$pkg"
+    show_on_failure
+
+    pkg="velk-e2e-lonely"
+    scenario "install $pkg: it needs a name that neither the repositories nor the AUR have"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "standard output: the clones, no build" equals "$(cat "$out")" \
+        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-nowhere" \
+            "cloning: $AUR/velk-e2e-nowhere")"
+    check "standard error: the one error" equals "$(cat "$err")" \
+        "error: velk-e2e-nowhere, needed by $pkg: found neither in the sync repositories nor in the aur"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-nowhere
+    show_on_failure
+
+    pkg="velk-e2e-needs-new"
+    scenario "install $pkg: it needs velk-e2e-ver>=2, version 1 is installed and in the repository"
+    as_root pacman -S --noconfirm velk-e2e-ver >/dev/null 2>&1
+    check "velk-e2e-ver 1.0 installed before" version_is velk-e2e-ver 1.0-1
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: velk-e2e-ver rebuilt from the AUR" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-ver" "cloning: $AUR/velk-e2e-ver" \
+        "building/installing: velk-e2e-ver" "building/installing: $pkg" "install successful"
+    check "velk-e2e-ver 2.0 installed" version_is velk-e2e-ver 2.0-1
+    check "$pkg installed" installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-ver
+    show_on_failure
+
+    pkg="velk-e2e-needs-broken"
+    scenario "install $pkg: the build of its AUR dependency fails"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the dependency's build, not $pkg's" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-broken" "cloning: $AUR/velk-e2e-broken" \
+        "building/installing: velk-e2e-broken"
+    check "makepkg reports the failed build()" contains "A failure occurred in build()" "$err"
+    check "velk-e2e-broken not installed" not_installed velk-e2e-broken
+    check_build_failed "$pkg" "$home/$pkg"
+    check "no clone left" no_clone_left velk-e2e-broken
+    show_on_failure
+
+    scenario "install $pkg over a directory named like its AUR dependency (its clone fails)"
+    as_user mkdir "$home/velk-e2e-broken" && as_user touch "$home/velk-e2e-broken/keep"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "no build" lacks "building/installing" "$out"
+    check "first line of standard error: the failed clone, with who needs it" line_is 1 \
+        "error: velk-e2e-broken, needed by $pkg: git clone failed: exit status 128" "$err"
+    check "git's own message follows" contains "already exists and is not an empty directory" "$err"
+    check "the directory is neither built in nor removed" \
+        equals "$(ls -A "$home/velk-e2e-broken")" keep
+    check "$pkg's clone is gone" absent "$home/$pkg"
+    rm -rf "$home/velk-e2e-broken"
+    show_on_failure
+
+    pkg="velk-e2e-needs-sleeper"
+    scenario "install $pkg, Ctrl-C during the build of its AUR dependency"
+    interrupt_build "$pkg" "$home/velk-e2e-sleeper"
+    check "velk ends by SIGINT (status 130)" equals "$status" 130
+    check "velk's lines: the dependency's build, not $pkg's" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-sleeper" "cloning: $AUR/velk-e2e-sleeper" \
+        "building/installing: velk-e2e-sleeper"
+    check "no removal warning" lacks "warning: failed to remove" "$err"
+    check "nothing installed" not_installed velk-e2e-sleeper
+    check_build_failed "$pkg" "$home/$pkg"
+    check "no clone left" no_clone_left velk-e2e-sleeper
+    show_on_failure
 }
 
 # Runs `velk install PKG` as the test user in a process group of its own, as a shell with job
