@@ -104,6 +104,7 @@ else
         # fish has no clock of its own: a fish with N presses of each, and one
         # with none, all interleaved; a press is the difference over N.
         fish_presses=$((presses / 4 > 0 ? presses / 4 : 1))
+        # shellcheck disable=SC2016 # fish code, expanded by fish
         loop='velk completion fish | source; source /usr/share/fish/completions/git.fish
               complete -C "velk ins" >/dev/null; complete -C "git che" >/dev/null
               for i in (seq $argv[2]); complete -C $argv[1] >/dev/null; end'

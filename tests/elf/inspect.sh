@@ -32,6 +32,7 @@ symbols=$("$nm" "$velk") || {
 symbol_problems() {
     found=$(printf '%s\n' "$symbols" | awk '{print $NF}' | grep -E -- "$2" | sort -u | head -n 10)
     if [ -n "$found" ]; then
+        # shellcheck disable=SC2086 # one argument per symbol
         problem "$1:" $found
     fi
 }

@@ -205,6 +205,7 @@ check_request nul-byte = 1
 # (its parent is this shell), unless the program word names an alias or a
 # function, which only the shell can run.
 cp "$WORK/bin/velk" "$WORK/stand-in"
+# shellcheck disable=SC2016 # the stand-in expands $PPID itself
 printf '#!/bin/bash\necho "$PPID" >%q\nprintf "install\\n:4\\n"\n' "$WORK/ppid" >"$WORK/bin/velk"
 CASE_LINE[one-process]="velk ins" CASE_ANSWER[one-process]=@asis CASE_REQUEST[one-process]=-
 complete_case one-process -

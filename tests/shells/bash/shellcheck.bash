@@ -7,6 +7,7 @@ here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=../lib.bash
 source "$here/../lib.bash"
 command -v shellcheck >/dev/null || skip "needs shellcheck (Debian: apt-get install shellcheck; Arch: pacman -S shellcheck)"
+# shellcheck disable=SC2317 # called through check_silent
 lint() {
     # shellcheck disable=SC2086 # the empty flag is no argument
     "$1" completion bash $2 | shellcheck --shell=bash --severity=style -
