@@ -622,7 +622,7 @@ __start_@PROGRAM@()
     __@PROGRAM@_process_completion_results
 }
 
-if [[ $(type -ta compopt 2>/dev/null) == *builtin* ]]; then
+if compgen -A enabled compopt >/dev/null; then
     complete -o default -F __start_@PROGRAM@ @PROGRAM@
 else
     complete -o default -o nospace -F __start_@PROGRAM@ @PROGRAM@

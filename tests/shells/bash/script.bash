@@ -29,7 +29,7 @@ __velk_handle_special_char __velk_format_comp_descriptions __start_velk " "$func
 # The registration is the last thing the script does.
 last_code=$(grep -vE '^[[:space:]]*(#|$)' "$script" | tail -n 5 | tr -s ' ' | tr '\n' ';')
 check registration "closing lines" \
-    "if [[ \$(type -ta compopt 2>/dev/null) == *builtin* ]]; then; complete -o default -F __start_velk velk;else; complete -o default -o nospace -F __start_velk velk;fi;" \
+    "if compgen -A enabled compopt >/dev/null; then; complete -o default -F __start_velk velk;else; complete -o default -o nospace -F __start_velk velk;fi;" \
     "$last_code"
 check registration "with compopt" "complete -o default -F __start_velk velk" \
     "$(bash -c 'source "$1" && complete -p velk' _ "$script" 2>&1)"
