@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/directive.hpp"
+#include "cli/output.hpp"
 
 namespace cli {
 
@@ -32,8 +32,8 @@ struct Error {
 /// read and how a line reaches a log file. Passed in so that every behaviour
 /// can be run in-process; velk's entry point sets it up for the process.
 struct Io {
-    std::ostream& out;
-    std::ostream& err;
+    Output& out;
+    Output& err;
     /// Environment lookup; unset and empty both come back as "". Left empty,
     /// the environment is empty.
     std::function<std::string(const std::string& name)> getenv = nullptr;
@@ -102,8 +102,8 @@ public:
     bool hidden = false;
     bool disableFlagParsing = false;
     bool disableFlagsInUseLine = false;  ///< keeps " [flags]" out of the usage line
-    std::ostream* out = nullptr;         ///< output destination; unset falls back to the parent's
-    std::ostream* err = nullptr;         ///< error destination; unset falls back to the parent's
+    Output* out = nullptr;               ///< output destination; unset falls back to the parent's
+    Output* err = nullptr;               ///< error destination; unset falls back to the parent's
 
     /// The word that selected this command on the command line, set by the
     /// dispatcher on the command it runs.

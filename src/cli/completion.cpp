@@ -1,13 +1,12 @@
 #include "cli/completion.hpp"
 
-#include <cerrno>
 #include <utility>
 
 #include "base/quote.hpp"
 #include "base/texts.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 #include "cli/request.hpp"
 #include "cli/template.hpp"
 
@@ -137,19 +136,15 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     c->builtIn = true;
     c->action = [shell, program](Command& self, const Args&, Io& io) -> std::optional<Error> {
         const Flag* noDescriptions = findFlag(std::as_const(self), "no-descriptions");
-        std::ostream& scriptOut = helpStream(self, io);
-        std::string script =
-            completionScript(shell, program, !(noDescriptions && noDescriptions->value));
-        errno = 0;
-        scriptOut.write(script.data(), static_cast<std::streamsize>(script.size()));
+        Output& scriptOut = helpOutput(self, io);
+        // A failure noted before is not this script's.
+        (void)scriptOut.takeFailure();
+        scriptOut << completionScript(shell, program, !(noDescriptions && noDescriptions->value));
         scriptOut.flush();
-        if (scriptOut) return std::nullopt;
-        // The stream keeps no reason; the C library's errno from the failed
-        // write does, for the process's own streams.
-        const int reason = errno;
-        scriptOut.clear();
+        const std::optional<int> reason = scriptOut.takeFailure();
+        if (!reason) return std::nullopt;
         std::string message = "failed to write the completion script";
-        if (reason != 0) message += ": " + base::errnoText(reason);
+        if (*reason != 0) message += ": " + base::errnoText(*reason);
         return Error{message};
     };
     return c;

@@ -1,10 +1,10 @@
 #include "cli/help_command.hpp"
 
 #include "base/quote.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 
 namespace cli {
 
@@ -21,11 +21,11 @@ std::optional<Error> showHelpFor(Command& self, const Args& args, Io& io) {
     Command& root = self.root();
     Resolution found = lookup(root, args);
     if (found.error) {
-        usageStream(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
-        usageStream(root, io) << usageText(root);
+        usageOutput(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
+        usageOutput(root, io) << usageText(root);
     } else {
         ensureHelp(*found.command);
-        helpStream(*found.command, io) << helpText(*found.command);
+        helpOutput(*found.command, io) << helpText(*found.command);
     }
     return std::nullopt;
 }

@@ -2,9 +2,9 @@
 
 #include "base/text.hpp"
 #include "cli/candidates.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 
 namespace cli {
 
@@ -32,7 +32,7 @@ constexpr const char* kFrameworkPrefix = "CLI";
 // torn.
 std::optional<Error> reportError(const Command& request, const std::string& message, Io& io) {
     const std::string line = "[Debug] [Error] " + message + "\n";
-    errorStream(request, io) << line;
+    errorOutput(request, io) << line;
     const std::string path = io.variable("BASH_COMP_DEBUG_FILE");
     if (path.empty() || !io.appendFile) return std::nullopt;
     if (std::optional<std::string> reason = io.appendFile(path, line))
@@ -52,7 +52,7 @@ void writeAnswer(const Command& request, const Completions& answer, Io& io) {
     const bool activeHelp = io.variable(envName(kFrameworkPrefix, "ACTIVE_HELP")) != "0" &&
                             io.variable(envName(program, "ACTIVE_HELP")) != "0";
 
-    std::ostream& out = helpStream(request, io);
+    Output& out = helpOutput(request, io);
     std::string text;
     for (const std::string& candidate : answer.candidates) {
         std::string_view line = candidate;
@@ -67,7 +67,7 @@ void writeAnswer(const Command& request, const Completions& answer, Io& io) {
     text += '\n';
     out << text;
     out.flush();
-    errorStream(request, io) << "Completion ended with directive: "
+    errorOutput(request, io) << "Completion ended with directive: "
                              << directiveNames(answer.directive) << "\n";
 }
 

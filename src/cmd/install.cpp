@@ -52,7 +52,7 @@ std::string absoluteInCwd(const std::string& name) {
 
 }  // namespace
 
-void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err) {
+void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     if (args.empty()) {
         err << "error: package name required\n";
         return;

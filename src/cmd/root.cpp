@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <iostream>
 
 #include "cli/dispatch.hpp"
 #include "cmd/commands.hpp"
@@ -22,7 +21,7 @@ std::unique_ptr<cli::Command> rootCmd() {
 }
 
 cli::Io processIo() {
-    return cli::Io{std::cout, std::cerr,
+    return cli::Io{cli::standardOutput(), cli::standardError(),
                    [](const std::string& name) {
                        const char* value = std::getenv(name.c_str());
                        return std::string(value ? value : "");
