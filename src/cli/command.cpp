@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "cli/template.hpp"
+
 namespace cli {
+
+std::string HelpText::str() const {
+    if (!isTemplate_) return text_;
+    const Placeholder values[] = {{"PROGRAM", text_}};
+    return fillTemplate(template_, values);
+}
 
 std::string Command::name() const {
     return use.substr(0, use.find(' '));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/directive.hpp"
@@ -65,6 +66,31 @@ struct Flag {
 
 class Command;
 
+/// A text of the record that only help shows. It holds a string as it is, or
+/// a template kept unexpanded until help reads it, so that building a tree
+/// for a run that shows no help builds no such text.
+class HelpText {
+public:
+    HelpText() = default;
+    HelpText(std::string text) : text_(std::move(text)) {}
+    HelpText(const char* text) : text_(text) {}
+    /// The template `templ`, whose @PROGRAM@ blanks become `program` when the
+    /// text is read. The template is not copied: it must outlive the text, as
+    /// a literal does.
+    explicit HelpText(std::string_view templ, std::string program = {})
+        : text_(std::move(program)), template_(templ), isTemplate_(true) {}
+
+    /// The text, its template filled in.
+    std::string str() const;
+    bool empty() const { return isTemplate_ ? str().empty() : text_.empty(); }
+    friend bool operator==(const HelpText& a, std::string_view b) { return a.str() == b; }
+
+private:
+    std::string text_;  ///< the text, or the program's name for a template
+    std::string_view template_;
+    bool isTemplate_ = false;
+};
+
 using Args = std::vector<std::string>;
 
 /// An action. Actions that cannot fail always return nullopt.
@@ -94,8 +120,8 @@ public:
     std::string use;  ///< usage line; its first word is the name
     std::vector<std::string> aliases;
     std::string shortDesc;
-    std::string longDesc;
-    std::string example;
+    HelpText longDesc;
+    HelpText example;
     Action action;  ///< empty: not runnable, a run shows help
     ArgsCheck argsCheck;
     ArgsCompleter argsCompleter;

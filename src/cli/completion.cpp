@@ -21,6 +21,8 @@ extern const std::string_view kPowerShellScript;
 
 namespace {
 
+// The help texts name the program as @PROGRAM@, as the scripts do; they are
+// filled in only when help shows them.
 constexpr const char* kCompletionLong =
     "Generate the autocompletion script for @PROGRAM@ for the specified shell.\n"
     "See each sub-command's help for details on how to use the generated script.\n";
@@ -94,12 +96,6 @@ constexpr const char* kPowerShellLong =
     "To load completions for every new session, add the output of the above command\n"
     "to your powershell profile.\n";
 
-// The help texts above name the program as @PROGRAM@, as the scripts do.
-std::string withProgram(std::string_view text, const std::string& program) {
-    const Placeholder values[] = {{"PROGRAM", program}};
-    return fillTemplate(text, values);
-}
-
 std::optional<Error> noArgs(const Command& c, const Args& args) {
     if (args.empty()) return std::nullopt;
     return Error{"unknown command " + base::quote(args.front()) + " for " + base::quote(c.path())};
@@ -126,7 +122,7 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     auto c = std::make_unique<Command>();
     c->use = entry.name;
     c->shortDesc = std::string("Generate the autocompletion script for ") + entry.name;
-    c->longDesc = withProgram(entry.longDesc, program);
+    c->longDesc = HelpText(entry.longDesc, program);
     c->argsCheck = noArgs;
     c->argsCompleter = nothingToComplete;
     // The bash line stays as short as the docs show it.
@@ -134,12 +130,14 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     c->addFlag("no-descriptions", 0, "disable completion descriptions");
     const Shell shell = entry.shell;
     c->builtIn = true;
-    c->action = [shell, program](Command& self, const Args&, Io& io) -> std::optional<Error> {
+    // Captures nothing that needs storage of its own.
+    c->action = [shell](Command& self, const Args&, Io& io) -> std::optional<Error> {
         const Flag* noDescriptions = findFlag(std::as_const(self), "no-descriptions");
         Output& scriptOut = helpOutput(self, io);
         // A failure noted before is not this script's.
         (void)scriptOut.takeFailure();
-        scriptOut << completionScript(shell, program, !(noDescriptions && noDescriptions->value));
+        scriptOut << completionScript(shell, self.root().name(),
+                                      !(noDescriptions && noDescriptions->value));
         scriptOut.flush();
         const std::optional<int> reason = scriptOut.takeFailure();
         if (!reason) return std::nullopt;
@@ -189,7 +187,7 @@ void addCompletionCommand(Command& root, const Args& args) {
     auto completion = std::make_unique<Command>();
     completion->use = "completion";
     completion->shortDesc = "Generate the autocompletion script for the specified shell";
-    completion->longDesc = withProgram(kCompletionLong, root.name());
+    completion->longDesc = HelpText(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
     completion->builtIn = true;

@@ -107,7 +107,7 @@ std::string usageText(const Command& c) {
         s += "\n\nAliases:\n  " + c.name();
         for (const auto& a : c.aliases) s += ", " + a;
     }
-    if (!c.example.empty()) s += "\n\nExamples:\n" + c.example;
+    if (!c.example.empty()) s += "\n\nExamples:\n" + c.example.str();
 
     // Widths count every child, hidden ones included.
     size_t nameWidth = 11, pathWidth = 11;
@@ -140,7 +140,7 @@ std::string usageText(const Command& c) {
 }
 
 std::string helpText(const Command& c) {
-    std::string description = trimRight(c.longDesc.empty() ? c.shortDesc : c.longDesc);
+    std::string description = trimRight(c.longDesc.empty() ? c.shortDesc : c.longDesc.str());
     std::string s;
     if (!description.empty()) s = description + "\n\n";
     if (c.runnable() || !c.children().empty()) s += usageText(c);

@@ -43,12 +43,15 @@ Completions completeTopic(Command& self, const Args& args, const std::string& to
     return answer;
 }
 
+constexpr std::string_view kHelpLong =
+    "Help provides help for any command in the application.\n"
+    "Simply type @PROGRAM@ help [path to command] for full details.";
+
 std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
     auto help = std::make_unique<Command>();
     help->use = "help [command]";
     help->shortDesc = "Help about any command";
-    help->longDesc = "Help provides help for any command in the application.\nSimply type " +
-                     rootName + " help [path to command] for full details.";
+    help->longDesc = HelpText(kHelpLong, rootName);
     help->action = showHelpFor;
     help->argsCompleter = completeTopic;
     help->builtIn = true;

@@ -71,14 +71,17 @@ void writeAnswer(const Command& request, const Completions& answer, Io& io) {
                              << directiveNames(answer.directive) << "\n";
 }
 
+constexpr std::string_view kRequestLong =
+    "__complete is a special command that is used by the shell completion logic\n"
+    "to request completion choices for the specified command-line.";
+static_assert(kRequestLong.starts_with(kRequestName), "the text names the command");
+
 std::unique_ptr<Command> newRequestCommand() {
     auto c = std::make_unique<Command>();
     c->use = std::string(kRequestName) + " [command-line]";
     c->aliases = {kRequestNoDescName};
     c->shortDesc = "Request shell completion choices for the specified command-line";
-    c->longDesc = std::string(kRequestName) +
-                  " is a special command that is used by the shell completion logic\n"
-                  "to request completion choices for the specified command-line.";
+    c->longDesc = HelpText(kRequestLong);
     c->hidden = true;
     c->disableFlagParsing = true;
     c->disableFlagsInUseLine = true;
