@@ -12,8 +12,27 @@ std::string HelpText::str() const {
     return fillTemplate(template_, values);
 }
 
-std::string Command::name() const {
+std::string candidateLine(std::string_view value, std::string_view description) {
+    std::string line;
+    line.reserve(value.size() + 1 + description.size());
+    line += value;
+    line += '\t';
+    line += description;
+    return line;
+}
+
+namespace {
+
+// The name without a copy, for comparisons.
+std::string_view nameOf(const Command& c) {
+    const std::string_view use = c.use;
     return use.substr(0, use.find(' '));
+}
+
+}  // namespace
+
+std::string Command::name() const {
+    return std::string(nameOf(*this));
 }
 
 std::string Command::path() const {
@@ -65,13 +84,13 @@ std::vector<Command*> Command::sortedChildren() const {
     sorted.reserve(children_.size());
     for (const auto& c : children_) sorted.push_back(c.get());
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Command* a, const Command* b) { return a->name() < b->name(); });
+                     [](const Command* a, const Command* b) { return nameOf(*a) < nameOf(*b); });
     return sorted;
 }
 
 Command* Command::findChild(const std::string& word) const {
     for (const auto& c : children_)
-        if (c->name() == word || c->hasAlias(word)) return c.get();
+        if (nameOf(*c) == word || c->hasAlias(word)) return c.get();
     return nullptr;
 }
 

@@ -105,6 +105,9 @@ struct Completions {
     Directive directive = Directive::Default;
 };
 
+/// A candidate line: `value`, a tab and its description.
+std::string candidateLine(std::string_view value, std::string_view description);
+
 /// Completes positional arguments: given the command, its positional
 /// arguments and the word being completed.
 using ArgsCompleter =

@@ -108,20 +108,22 @@ Completions nothingToComplete(Command&, const Args&, const std::string&) {
 struct ShellEntry {
     const char* name;
     Shell shell;
+    const char* shortDesc;
     const char* longDesc;
 };
 
 constexpr ShellEntry kShells[] = {
-    {"bash", Shell::Bash, kBashLong},
-    {"zsh", Shell::Zsh, kZshLong},
-    {"fish", Shell::Fish, kFishLong},
-    {"powershell", Shell::PowerShell, kPowerShellLong},
+    {"bash", Shell::Bash, "Generate the autocompletion script for bash", kBashLong},
+    {"zsh", Shell::Zsh, "Generate the autocompletion script for zsh", kZshLong},
+    {"fish", Shell::Fish, "Generate the autocompletion script for fish", kFishLong},
+    {"powershell", Shell::PowerShell, "Generate the autocompletion script for powershell",
+     kPowerShellLong},
 };
 
 std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::string& program) {
     auto c = std::make_unique<Command>();
     c->use = entry.name;
-    c->shortDesc = std::string("Generate the autocompletion script for ") + entry.name;
+    c->shortDesc = entry.shortDesc;
     c->longDesc = HelpText(entry.longDesc, program);
     c->argsCheck = noArgs;
     c->argsCompleter = nothingToComplete;

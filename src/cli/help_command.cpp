@@ -38,7 +38,7 @@ Completions completeTopic(Command& self, const Args& args, const std::string& to
     for (Command* child : found.command->sortedChildren()) {
         if (!child->available() && !child->isHelpOf(*found.command)) continue;
         if (child->name().starts_with(toComplete))
-            answer.candidates.push_back(child->name() + "\t" + child->shortDesc);
+            answer.candidates.push_back(candidateLine(child->name(), child->shortDesc));
     }
     return answer;
 }
