@@ -145,6 +145,7 @@ Answer complete(Command& root, const Args& args) {
         bool localGiven = false;
         for (const Flag& f : target.flags) localGiven |= f.changed && !f.persistent;
         if (!localGiven && positionals.empty()) {
+            answer.candidates.reserve(target.children().size());
             for (Command* child : target.sortedChildren()) {
                 if (!child->available() && !child->isHelpOf(target)) continue;
                 if (child->name().starts_with(fv.toComplete))

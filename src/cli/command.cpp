@@ -65,6 +65,9 @@ bool Command::available() const {
 
 Command& Command::addChild(std::unique_ptr<Command> child) {
     child->parent_ = this;
+    // Commands have a handful of children: room for them all at once saves
+    // regrowing the list child by child.
+    if (children_.capacity() == 0) children_.reserve(8);
     children_.push_back(std::move(child));
     return *children_.back();
 }
@@ -82,9 +85,11 @@ std::unique_ptr<Command> Command::removeChild(const Command& child) {
 std::vector<Command*> Command::sortedChildren() const {
     std::vector<Command*> sorted;
     sorted.reserve(children_.size());
-    for (const auto& c : children_) sorted.push_back(c.get());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Command* a, const Command* b) { return nameOf(*a) < nameOf(*b); });
+    // Each child goes after those whose names are not greater: stable, and
+    // without the scratch buffer a general sort asks for.
+    const auto byName = [](const Command* a, const Command* b) { return nameOf(*a) < nameOf(*b); };
+    for (const auto& c : children_)
+        sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), c.get(), byName), c.get());
     return sorted;
 }
 
@@ -99,6 +104,8 @@ Flag& Command::addFlag(std::string flagName, char shorthand, std::string usageTe
     f.name = std::move(flagName);
     f.shorthand = shorthand;
     f.usage = std::move(usageText);
+    // Room for a command's own flag and the help flag at once.
+    if (flags.capacity() == 0) flags.reserve(2);
     flags.push_back(std::move(f));
     return flags.back();
 }

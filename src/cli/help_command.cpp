@@ -10,8 +10,14 @@ namespace cli {
 
 void ensureHelp(Command& c) {
     if (findFlag(c, "help")) return;
-    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h',
-                        "help for " + (c.name().empty() ? std::string("this command") : c.name()));
+    const std::string_view use = c.use;
+    const std::string_view name = use.substr(0, use.find(' '));
+    const std::string_view subject = name.empty() ? "this command" : name;
+    std::string usage;
+    usage.reserve(9 + subject.size());
+    usage += "help for ";
+    usage += subject;
+    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h', std::move(usage));
     f.autoHelp = true;
 }
 

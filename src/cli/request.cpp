@@ -83,8 +83,9 @@ void writeAnswer(const Command& request, const Completions& answer, Io& io) {
     text += '\n';
     out << text;
     out.flush();
-    errorOutput(request, io) << "Completion ended with directive: "
-                             << directiveNames(answer.directive) << "\n";
+    // One write for the whole line: standard error is unbuffered.
+    errorOutput(request, io) << "Completion ended with directive: " +
+                                    directiveNames(answer.directive) + "\n";
 }
 
 constexpr const char* kRequestUse = "__complete [command-line]";
