@@ -124,9 +124,13 @@ std::unique_ptr<Command> newRequestCommand() {
 }  // namespace
 
 void addCompletionRequest(Command& root, const Args& args) {
+    // The request has no children, so a line leads to it exactly when its
+    // first command word selects it at the root; a line that does not name
+    // it gets none built.
+    const std::optional<std::size_t> at = firstCommandWord(root, args);
+    if (!at || (args[*at] != kRequestName && args[*at] != kRequestNoDescName)) return;
     Command& request = root.addChild(newRequestCommand());
-    Resolution r = lookup(root, args);
-    if (r.error || r.command != &request) root.removeChild(request);
+    if (root.findChild(args[*at]) != &request) root.removeChild(request);
 }
 
 }  // namespace cli
