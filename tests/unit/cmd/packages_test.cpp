@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-
 #include "cmd/commands.hpp"
 #include "stand-ins/workspace.hpp"
 
