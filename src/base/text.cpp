@@ -29,35 +29,49 @@ std::string toLower(std::string_view s) {
 
 namespace {
 
-constexpr std::string_view kMultiByteSpaces[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
-                                                 "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-                                                 "\u2007", "\u2008", "\u2009", "\u200a", "\u2028",
-                                                 "\u2029", "\u202f", "\u205f", "\u3000"};
-
-bool asciiSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+bool asciiSpace(unsigned char b) {
+    return b == ' ' || (b >= '\t' && b <= '\r');
 }
 
-// The length of the white space character at the end (`atEnd`) or the start
-// of `s`, or 0 when there is none.
-std::size_t spaceAt(std::string_view s, bool atEnd) {
+// The white space characters beyond ASCII, all two or three bytes long.
+bool multiByteSpace(char32_t cp) {
+    return cp == 0x85 || cp == 0xa0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200a) ||
+           cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f || cp == 0x3000;
+}
+
+// The length of the white space character at the start of `s`, or 0 when
+// there is none. An ASCII byte decides at once.
+std::size_t spaceAtStart(std::string_view s) {
     if (s.empty()) return 0;
-    if (asciiSpace(atEnd ? s.back() : s.front())) return 1;
-    for (std::string_view w : kMultiByteSpaces)
-        if (atEnd ? s.ends_with(w) : s.starts_with(w)) return w.size();
+    const auto b = static_cast<unsigned char>(s.front());
+    if (b < 0x80) return asciiSpace(b) ? 1 : 0;
+    const Decoded d = decodeUtf8(s);
+    return d.len != 0 && multiByteSpace(d.cp) ? d.len : 0;
+}
+
+// The same at the end of `s`.
+std::size_t spaceAtEnd(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto b = static_cast<unsigned char>(s.back());
+    if (b < 0x80) return asciiSpace(b) ? 1 : 0;
+    for (std::size_t len : {2, 3}) {
+        if (s.size() < len) break;
+        const Decoded d = decodeUtf8(s.substr(s.size() - len));
+        if (d.len == len && multiByteSpace(d.cp)) return len;
+    }
     return 0;
 }
 
 }  // namespace
 
 std::string_view trimRightSpace(std::string_view s) {
-    while (std::size_t n = spaceAt(s, true)) s.remove_suffix(n);
+    while (std::size_t n = spaceAtEnd(s)) s.remove_suffix(n);
     return s;
 }
 
 std::string_view trimSpace(std::string_view s) {
     s = trimRightSpace(s);
-    while (std::size_t n = spaceAt(s, false)) s.remove_prefix(n);
+    while (std::size_t n = spaceAtStart(s)) s.remove_prefix(n);
     return s;
 }
 

@@ -1,14 +1,14 @@
 #include "base/texts.hpp"
 
 #include <cerrno>
-#include <utility>
 
 namespace base {
 
 std::string signalName(int sig) {
-    // Fixed here: strsignal() follows the locale.
-    static const char* const names[] = {
-        nullptr,
+    // Fixed here: strsignal() follows the locale. Kept as arrays, not
+    // pointers, so that loading velk has nothing to relocate in them.
+    static constexpr char names[][26] = {
+        "",
         "hangup",
         "interrupt",
         "quit",
@@ -48,7 +48,12 @@ std::string signalName(int sig) {
 std::string errnoText(int err) {
     // glibc's English texts, fixed here because strerror() follows the
     // locale; the first letter is lower-cased unless it starts an acronym.
-    static const std::pair<int, const char*> texts[] = {
+    // The texts are arrays, not pointers, for the same reason as above.
+    struct Text {
+        int value;
+        char text[52];
+    };
+    static constexpr Text texts[] = {
         {EPERM, "operation not permitted"},
         {ENOENT, "no such file or directory"},
         {ESRCH, "no such process"},

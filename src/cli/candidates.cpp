@@ -81,10 +81,10 @@ void addFlagCandidates(const std::vector<const Flag*>& flags, const std::string&
     for (const Flag* f : sorted) {
         if (f->hidden || f->changed) continue;
         std::string long_ = "--" + f->name;
-        if (long_.starts_with(toComplete)) out.push_back(long_ + "\t" + f->usage);
+        if (long_.starts_with(toComplete)) out.push_back(candidateLine(long_, f->usage));
         if (f->shorthand) {
             std::string short_ = std::string("-") + f->shorthand;
-            if (short_.starts_with(toComplete)) out.push_back(short_ + "\t" + f->usage);
+            if (short_.starts_with(toComplete)) out.push_back(candidateLine(short_, f->usage));
         }
     }
 }
@@ -145,10 +145,11 @@ Answer complete(Command& root, const Args& args) {
         bool localGiven = false;
         for (const Flag& f : target.flags) localGiven |= f.changed && !f.persistent;
         if (!localGiven && positionals.empty()) {
+            answer.candidates.reserve(target.children().size());
             for (Command* child : target.sortedChildren()) {
                 if (!child->available() && !child->isHelpOf(target)) continue;
                 if (child->name().starts_with(fv.toComplete))
-                    answer.candidates.push_back(child->name() + "\t" + child->shortDesc);
+                    answer.candidates.push_back(candidateLine(child->name(), child->shortDesc));
                 answer.directive = Directive::NoFileFallback;
             }
         }

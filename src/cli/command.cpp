@@ -2,10 +2,37 @@
 
 #include <algorithm>
 
+#include "cli/template.hpp"
+
 namespace cli {
 
-std::string Command::name() const {
+std::string HelpText::str() const {
+    if (!isTemplate_) return text_;
+    const Placeholder values[] = {{"PROGRAM", text_}};
+    return fillTemplate(template_, values);
+}
+
+std::string candidateLine(std::string_view value, std::string_view description) {
+    std::string line;
+    line.reserve(value.size() + 1 + description.size());
+    line += value;
+    line += '\t';
+    line += description;
+    return line;
+}
+
+namespace {
+
+// The name without a copy, for comparisons.
+std::string_view nameOf(const Command& c) {
+    const std::string_view use = c.use;
     return use.substr(0, use.find(' '));
+}
+
+}  // namespace
+
+std::string Command::name() const {
+    return std::string(nameOf(*this));
 }
 
 std::string Command::path() const {
@@ -38,6 +65,9 @@ bool Command::available() const {
 
 Command& Command::addChild(std::unique_ptr<Command> child) {
     child->parent_ = this;
+    // Commands have a handful of children: room for them all at once saves
+    // regrowing the list child by child.
+    if (children_.capacity() == 0) children_.reserve(8);
     children_.push_back(std::move(child));
     return *children_.back();
 }
@@ -55,15 +85,17 @@ std::unique_ptr<Command> Command::removeChild(const Command& child) {
 std::vector<Command*> Command::sortedChildren() const {
     std::vector<Command*> sorted;
     sorted.reserve(children_.size());
-    for (const auto& c : children_) sorted.push_back(c.get());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Command* a, const Command* b) { return a->name() < b->name(); });
+    // Each child goes after those whose names are not greater: stable, and
+    // without the scratch buffer a general sort asks for.
+    const auto byName = [](const Command* a, const Command* b) { return nameOf(*a) < nameOf(*b); };
+    for (const auto& c : children_)
+        sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), c.get(), byName), c.get());
     return sorted;
 }
 
 Command* Command::findChild(const std::string& word) const {
     for (const auto& c : children_)
-        if (c->name() == word || c->hasAlias(word)) return c.get();
+        if (nameOf(*c) == word || c->hasAlias(word)) return c.get();
     return nullptr;
 }
 
@@ -72,6 +104,8 @@ Flag& Command::addFlag(std::string flagName, char shorthand, std::string usageTe
     f.name = std::move(flagName);
     f.shorthand = shorthand;
     f.usage = std::move(usageText);
+    // Room for a command's own flag and the help flag at once.
+    if (flags.capacity() == 0) flags.reserve(2);
     flags.push_back(std::move(f));
     return flags.back();
 }

@@ -8,11 +8,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/directive.hpp"
+#include "cli/output.hpp"
 
 namespace cli {
 
@@ -32,8 +33,8 @@ struct Error {
 /// read and how a line reaches a log file. Passed in so that every behaviour
 /// can be run in-process; velk's entry point sets it up for the process.
 struct Io {
-    std::ostream& out;
-    std::ostream& err;
+    Output& out;
+    Output& err;
     /// Environment lookup; unset and empty both come back as "". Left empty,
     /// the environment is empty.
     std::function<std::string(const std::string& name)> getenv = nullptr;
@@ -65,6 +66,31 @@ struct Flag {
 
 class Command;
 
+/// A text of the record that only help shows. It holds a string as it is, or
+/// a template kept unexpanded until help reads it, so that building a tree
+/// for a run that shows no help builds no such text.
+class HelpText {
+public:
+    HelpText() = default;
+    HelpText(std::string text) : text_(std::move(text)) {}
+    HelpText(const char* text) : text_(text) {}
+    /// The template `templ`, whose @PROGRAM@ blanks become `program` when the
+    /// text is read. The template is not copied: it must outlive the text, as
+    /// a literal does.
+    explicit HelpText(std::string_view templ, std::string program = {})
+        : text_(std::move(program)), template_(templ), isTemplate_(true) {}
+
+    /// The text, its template filled in.
+    std::string str() const;
+    bool empty() const { return isTemplate_ ? str().empty() : text_.empty(); }
+    friend bool operator==(const HelpText& a, std::string_view b) { return a.str() == b; }
+
+private:
+    std::string text_;  ///< the text, or the program's name for a template
+    std::string_view template_;
+    bool isTemplate_ = false;
+};
+
 using Args = std::vector<std::string>;
 
 /// An action. Actions that cannot fail always return nullopt.
@@ -78,6 +104,9 @@ struct Completions {
     std::vector<std::string> candidates;
     Directive directive = Directive::Default;
 };
+
+/// A candidate line: `value`, a tab and its description.
+std::string candidateLine(std::string_view value, std::string_view description);
 
 /// Completes positional arguments: given the command, its positional
 /// arguments and the word being completed.
@@ -94,16 +123,16 @@ public:
     std::string use;  ///< usage line; its first word is the name
     std::vector<std::string> aliases;
     std::string shortDesc;
-    std::string longDesc;
-    std::string example;
+    HelpText longDesc;
+    HelpText example;
     Action action;  ///< empty: not runnable, a run shows help
     ArgsCheck argsCheck;
     ArgsCompleter argsCompleter;
     bool hidden = false;
     bool disableFlagParsing = false;
     bool disableFlagsInUseLine = false;  ///< keeps " [flags]" out of the usage line
-    std::ostream* out = nullptr;         ///< output destination; unset falls back to the parent's
-    std::ostream* err = nullptr;         ///< error destination; unset falls back to the parent's
+    Output* out = nullptr;               ///< output destination; unset falls back to the parent's
+    Output* err = nullptr;               ///< error destination; unset falls back to the parent's
 
     /// The word that selected this command on the command line, set by the
     /// dispatcher on the command it runs.

@@ -1,13 +1,12 @@
 #include "cli/completion.hpp"
 
-#include <cerrno>
 #include <utility>
 
 #include "base/quote.hpp"
 #include "base/texts.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 #include "cli/request.hpp"
 #include "cli/template.hpp"
 
@@ -22,6 +21,8 @@ extern const std::string_view kPowerShellScript;
 
 namespace {
 
+// The help texts name the program as @PROGRAM@, as the scripts do; they are
+// filled in only when help shows them.
 constexpr const char* kCompletionLong =
     "Generate the autocompletion script for @PROGRAM@ for the specified shell.\n"
     "See each sub-command's help for details on how to use the generated script.\n";
@@ -95,12 +96,6 @@ constexpr const char* kPowerShellLong =
     "To load completions for every new session, add the output of the above command\n"
     "to your powershell profile.\n";
 
-// The help texts above name the program as @PROGRAM@, as the scripts do.
-std::string withProgram(std::string_view text, const std::string& program) {
-    const Placeholder values[] = {{"PROGRAM", program}};
-    return fillTemplate(text, values);
-}
-
 std::optional<Error> noArgs(const Command& c, const Args& args) {
     if (args.empty()) return std::nullopt;
     return Error{"unknown command " + base::quote(args.front()) + " for " + base::quote(c.path())};
@@ -113,21 +108,23 @@ Completions nothingToComplete(Command&, const Args&, const std::string&) {
 struct ShellEntry {
     const char* name;
     Shell shell;
+    const char* shortDesc;
     const char* longDesc;
 };
 
 constexpr ShellEntry kShells[] = {
-    {"bash", Shell::Bash, kBashLong},
-    {"zsh", Shell::Zsh, kZshLong},
-    {"fish", Shell::Fish, kFishLong},
-    {"powershell", Shell::PowerShell, kPowerShellLong},
+    {"bash", Shell::Bash, "Generate the autocompletion script for bash", kBashLong},
+    {"zsh", Shell::Zsh, "Generate the autocompletion script for zsh", kZshLong},
+    {"fish", Shell::Fish, "Generate the autocompletion script for fish", kFishLong},
+    {"powershell", Shell::PowerShell, "Generate the autocompletion script for powershell",
+     kPowerShellLong},
 };
 
 std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::string& program) {
     auto c = std::make_unique<Command>();
     c->use = entry.name;
-    c->shortDesc = std::string("Generate the autocompletion script for ") + entry.name;
-    c->longDesc = withProgram(entry.longDesc, program);
+    c->shortDesc = entry.shortDesc;
+    c->longDesc = HelpText(entry.longDesc, program);
     c->argsCheck = noArgs;
     c->argsCompleter = nothingToComplete;
     // The bash line stays as short as the docs show it.
@@ -135,21 +132,19 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     c->addFlag("no-descriptions", 0, "disable completion descriptions");
     const Shell shell = entry.shell;
     c->builtIn = true;
-    c->action = [shell, program](Command& self, const Args&, Io& io) -> std::optional<Error> {
+    // Captures nothing that needs storage of its own.
+    c->action = [shell](Command& self, const Args&, Io& io) -> std::optional<Error> {
         const Flag* noDescriptions = findFlag(std::as_const(self), "no-descriptions");
-        std::ostream& scriptOut = helpStream(self, io);
-        std::string script =
-            completionScript(shell, program, !(noDescriptions && noDescriptions->value));
-        errno = 0;
-        scriptOut.write(script.data(), static_cast<std::streamsize>(script.size()));
+        Output& scriptOut = helpOutput(self, io);
+        // A failure noted before is not this script's.
+        (void)scriptOut.takeFailure();
+        scriptOut << completionScript(shell, self.root().name(),
+                                      !(noDescriptions && noDescriptions->value));
         scriptOut.flush();
-        if (scriptOut) return std::nullopt;
-        // The stream keeps no reason; the C library's errno from the failed
-        // write does, for the process's own streams.
-        const int reason = errno;
-        scriptOut.clear();
+        const std::optional<int> reason = scriptOut.takeFailure();
+        if (!reason) return std::nullopt;
         std::string message = "failed to write the completion script";
-        if (reason != 0) message += ": " + base::errnoText(reason);
+        if (*reason != 0) message += ": " + base::errnoText(*reason);
         return Error{message};
     };
     return c;
@@ -194,7 +189,7 @@ void addCompletionCommand(Command& root, const Args& args) {
     auto completion = std::make_unique<Command>();
     completion->use = "completion";
     completion->shortDesc = "Generate the autocompletion script for the specified shell";
-    completion->longDesc = withProgram(kCompletionLong, root.name());
+    completion->longDesc = HelpText(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
     completion->builtIn = true;

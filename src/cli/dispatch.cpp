@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "cli/completion.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
 #include "cli/help_command.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 #include "cli/request.hpp"
 
 namespace cli {
@@ -34,11 +34,11 @@ void restore(Command& c) {
 }
 
 void report(const Command& c, const Error& e, Io& io) {
-    std::ostream& err = errorStream(c, io);
+    Output& err = errorOutput(c, io);
     err << "Error: " << e.message << "\n";
     switch (e.report) {
         case Error::Report::Usage:
-            usageStream(c, io) << usageText(c) << "\n";
+            usageOutput(c, io) << usageText(c) << "\n";
             break;
         case Error::Report::HelpHint:
             err << "Run '" << c.path() << " --help' for usage.\n";
@@ -60,7 +60,7 @@ std::optional<Error> runCommand(Command& c, const Args& args, Io& io) {
         helpRequested = help && help->value;
     }
     if (helpRequested || !c.runnable()) {
-        helpStream(c, io) << helpText(c);
+        helpOutput(c, io) << helpText(c);
         return std::nullopt;
     }
     if (c.argsCheck)

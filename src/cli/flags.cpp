@@ -40,17 +40,43 @@ std::vector<const Flag*> inheritedFlags(const Command& c) {
     return set;
 }
 
-const Flag* findFlag(const Command& c, std::string_view name) {
-    for (const Flag* f : effectiveFlags(c))
-        if (f->name == name) return f;
+namespace {
+
+// Whether a flag that comes before the ancestor's flag `f` in the effective
+// set of `c`, or is left out of it for its name, has f's name: then f is left
+// out too.
+bool nameTakenBefore(const Command& c, const Flag& f) {
+    for (const Flag& own : c.flags)
+        if (own.name == f.name) return true;
+    for (const Command* p = c.parent(); p; p = p->parent())
+        for (const Flag& earlier : p->flags) {
+            if (&earlier == &f) return false;
+            if (earlier.persistent && earlier.name == f.name) return true;
+        }
+    return false;
+}
+
+// The first flag of the effective set of `c` that `matches`, found in the
+// set's order without building it: lookups run on every word of a line.
+template <class Matches>
+const Flag* findEffective(const Command& c, Matches matches) {
+    for (const Flag& f : c.flags)
+        if (matches(f)) return &f;
+    for (const Command* a = c.parent(); a; a = a->parent())
+        for (const Flag& f : a->flags)
+            if (f.persistent && matches(f) && !nameTakenBefore(c, f)) return &f;
     return nullptr;
+}
+
+}  // namespace
+
+const Flag* findFlag(const Command& c, std::string_view name) {
+    return findEffective(c, [name](const Flag& f) { return f.name == name; });
 }
 
 const Flag* findShorthand(const Command& c, char shorthand) {
     if (shorthand == 0) return nullptr;
-    for (const Flag* f : effectiveFlags(c))
-        if (f->shorthand == shorthand) return f;
-    return nullptr;
+    return findEffective(c, [shorthand](const Flag& f) { return f.shorthand == shorthand; });
 }
 
 // The flags of a command that may be changed are the command's and its

@@ -9,12 +9,19 @@ namespace cli {
 
 namespace {
 
-std::string trimRight(const std::string& s) {
-    return std::string(base::trimRightSpace(s));
+// Appends `text`, then spaces up to `width` columns.
+void appendPadded(std::string& out, std::string_view text, size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
-std::string pad(const std::string& s, size_t width) {
-    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+// Appends a list line of the usage text: an indented, padded first column,
+// a space and the description.
+void appendEntry(std::string& out, std::string_view first, size_t width, std::string_view desc) {
+    out += "\n  ";
+    appendPadded(out, first, width);
+    out += ' ';
+    out += desc;
 }
 
 bool anyVisible(const std::vector<const Flag*>& flags) {
@@ -52,15 +59,14 @@ std::pair<std::string, std::string> valueNameAndUsage(const Flag& f) {
     return {name, f.usage.substr(0, open) + name + f.usage.substr(close + 1)};
 }
 
-std::string replaceAll(const std::string& s, char from, const std::string& to) {
-    std::string out;
-    for (char ch : s) {
-        if (ch == from)
-            out += to;
-        else
-            out += ch;
+// Appends `text` with every `from` made `to`, a run at a time.
+void appendReplacing(std::string& out, std::string_view text, char from, std::string_view to) {
+    for (size_t at; (at = text.find(from)) != std::string_view::npos;) {
+        out += text.substr(0, at);
+        out += to;
+        text.remove_prefix(at + 1);
     }
-    return out;
+    out += text;
 }
 
 }  // namespace
@@ -90,9 +96,8 @@ std::string formatFlagLines(std::vector<const Flag*> flags) {
     continuation[0] = '\n';
     std::string out;
     for (const auto& [column, usage] : lines) {
-        out += column;
-        out += std::string(widest - column.size() + 3, ' ');
-        out += replaceAll(usage, '\n', continuation);
+        appendPadded(out, column, widest + 3);
+        appendReplacing(out, usage, '\n', continuation);
         out += '\n';
     }
     return out;
@@ -100,14 +105,29 @@ std::string formatFlagLines(std::vector<const Flag*> flags) {
 
 std::string usageText(const Command& c) {
     std::string s = "Usage:";
+    s.reserve(1024);
     const bool listed = hasAvailableChild(c);
-    if (c.runnable()) s += "\n  " + useLine(c);
-    if (listed) s += "\n  " + c.path() + " [command]";
-    if (!c.aliases.empty()) {
-        s += "\n\nAliases:\n  " + c.name();
-        for (const auto& a : c.aliases) s += ", " + a;
+    if (c.runnable()) {
+        s += "\n  ";
+        s += useLine(c);
     }
-    if (!c.example.empty()) s += "\n\nExamples:\n" + c.example;
+    if (listed) {
+        s += "\n  ";
+        s += c.path();
+        s += " [command]";
+    }
+    if (!c.aliases.empty()) {
+        s += "\n\nAliases:\n  ";
+        s += c.name();
+        for (const auto& a : c.aliases) {
+            s += ", ";
+            s += a;
+        }
+    }
+    if (!c.example.empty()) {
+        s += "\n\nExamples:\n";
+        s += c.example.str();
+    }
 
     // Widths count every child, hidden ones included.
     size_t nameWidth = 11, pathWidth = 11;
@@ -120,29 +140,40 @@ std::string usageText(const Command& c) {
         s += "\n\nAvailable Commands:";
         for (Command* child : children)
             if (child->available() || child->name() == "help")
-                s += "\n  " + pad(child->name(), nameWidth) + " " + child->shortDesc;
+                appendEntry(s, child->name(), nameWidth, child->shortDesc);
     }
-    if (std::vector<const Flag*> local = localFlags(c); anyVisible(local))
-        s += "\n\nFlags:\n" + trimRight(formatFlagLines(local));
-    if (std::vector<const Flag*> inherited = inheritedFlags(c); anyVisible(inherited))
-        s += "\n\nGlobal Flags:\n" + trimRight(formatFlagLines(inherited));
+    if (std::vector<const Flag*> local = localFlags(c); anyVisible(local)) {
+        s += "\n\nFlags:\n";
+        s += base::trimRightSpace(formatFlagLines(local));
+    }
+    if (std::vector<const Flag*> inherited = inheritedFlags(c); anyVisible(inherited)) {
+        s += "\n\nGlobal Flags:\n";
+        s += base::trimRightSpace(formatFlagLines(inherited));
+    }
     if (std::any_of(children.begin(), children.end(),
                     [](Command* ch) { return isHelpTopic(*ch); })) {
         s += "\n\nAdditional help topics:";
         for (Command* child : children)
-            if (isHelpTopic(*child))
-                s += "\n  " + pad(child->path(), pathWidth) + " " + child->shortDesc;
+            if (isHelpTopic(*child)) appendEntry(s, child->path(), pathWidth, child->shortDesc);
     }
-    if (listed)
-        s += "\n\nUse \"" + c.path() + " [command] --help\" for more information about a command.";
-    s += "\n";
+    if (listed) {
+        s += "\n\nUse \"";
+        s += c.path();
+        s += " [command] --help\" for more information about a command.";
+    }
+    s += '\n';
     return s;
 }
 
 std::string helpText(const Command& c) {
-    std::string description = trimRight(c.longDesc.empty() ? c.shortDesc : c.longDesc);
+    const std::string description = c.longDesc.empty() ? c.shortDesc : c.longDesc.str();
+    const std::string_view trimmed = base::trimRightSpace(description);
     std::string s;
-    if (!description.empty()) s = description + "\n\n";
+    if (!trimmed.empty()) {
+        s.reserve(trimmed.size() + 2);
+        s += trimmed;
+        s += "\n\n";
+    }
     if (c.runnable() || !c.children().empty()) s += usageText(c);
     return s;
 }

@@ -1,17 +1,23 @@
 #include "cli/help_command.hpp"
 
 #include "base/quote.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 
 namespace cli {
 
 void ensureHelp(Command& c) {
     if (findFlag(c, "help")) return;
-    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h',
-                        "help for " + (c.name().empty() ? std::string("this command") : c.name()));
+    const std::string_view use = c.use;
+    const std::string_view name = use.substr(0, use.find(' '));
+    const std::string_view subject = name.empty() ? "this command" : name;
+    std::string usage;
+    usage.reserve(9 + subject.size());
+    usage += "help for ";
+    usage += subject;
+    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h', std::move(usage));
     f.autoHelp = true;
 }
 
@@ -21,11 +27,11 @@ std::optional<Error> showHelpFor(Command& self, const Args& args, Io& io) {
     Command& root = self.root();
     Resolution found = lookup(root, args);
     if (found.error) {
-        usageStream(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
-        usageStream(root, io) << usageText(root);
+        usageOutput(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
+        usageOutput(root, io) << usageText(root);
     } else {
         ensureHelp(*found.command);
-        helpStream(*found.command, io) << helpText(*found.command);
+        helpOutput(*found.command, io) << helpText(*found.command);
     }
     return std::nullopt;
 }
@@ -38,17 +44,20 @@ Completions completeTopic(Command& self, const Args& args, const std::string& to
     for (Command* child : found.command->sortedChildren()) {
         if (!child->available() && !child->isHelpOf(*found.command)) continue;
         if (child->name().starts_with(toComplete))
-            answer.candidates.push_back(child->name() + "\t" + child->shortDesc);
+            answer.candidates.push_back(candidateLine(child->name(), child->shortDesc));
     }
     return answer;
 }
+
+constexpr std::string_view kHelpLong =
+    "Help provides help for any command in the application.\n"
+    "Simply type @PROGRAM@ help [path to command] for full details.";
 
 std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
     auto help = std::make_unique<Command>();
     help->use = "help [command]";
     help->shortDesc = "Help about any command";
-    help->longDesc = "Help provides help for any command in the application.\nSimply type " +
-                     rootName + " help [path to command] for full details.";
+    help->longDesc = HelpText(kHelpLong, rootName);
     help->action = showHelpFor;
     help->argsCompleter = completeTopic;
     help->builtIn = true;

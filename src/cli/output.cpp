@@ -1,30 +1,38 @@
 #include "cli/output.hpp"
 
+#include <cerrno>
+
 namespace cli {
 
-namespace {
-
-std::ostream* nearest(const Command& c, std::ostream* Command::*destination) {
-    for (const Command* p = &c; p; p = p->parent())
-        if (p->*destination) return p->*destination;
-    return nullptr;
+void StdioOutput::note(int reason) {
+    if (!failure_) failure_ = reason;
 }
 
-}  // namespace
-
-std::ostream& helpStream(const Command& c, Io& io) {
-    std::ostream* set = nearest(c, &Command::out);
-    return set ? *set : io.out;
+void StdioOutput::write(std::string_view text) {
+    if (tie_) tie_->flush();
+    if (text.empty()) return;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) note(errno);
 }
 
-std::ostream& usageStream(const Command& c, Io& io) {
-    std::ostream* set = nearest(c, &Command::out);
-    return set ? *set : io.err;
+void StdioOutput::flush() {
+    if (std::fflush(file_) != 0) note(errno);
 }
 
-std::ostream& errorStream(const Command& c, Io& io) {
-    std::ostream* set = nearest(c, &Command::err);
-    return set ? *set : io.err;
+std::optional<int> StdioOutput::takeFailure() {
+    std::optional<int> failure = failure_;
+    failure_.reset();
+    std::clearerr(file_);
+    return failure;
+}
+
+Output& standardOutput() {
+    static StdioOutput out(stdout);
+    return out;
+}
+
+Output& standardError() {
+    static StdioOutput err(stderr, &standardOutput());
+    return err;
 }
 
 }  // namespace cli

@@ -1,15 +1,21 @@
 #include "cli/request.hpp"
 
+#include <algorithm>
+
 #include "base/text.hpp"
 #include "cli/candidates.hpp"
+#include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/lookup.hpp"
-#include "cli/output.hpp"
 
 namespace cli {
 
 std::string envName(const std::string& program, const std::string& suffix) {
-    std::string name = program + "_" + suffix;
+    std::string name;
+    name.reserve(program.size() + 1 + suffix.size());
+    name += program;
+    name += '_';
+    name += suffix;
     for (char& ch : name) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) ch = '_';
@@ -32,7 +38,7 @@ constexpr const char* kFrameworkPrefix = "CLI";
 // torn.
 std::optional<Error> reportError(const Command& request, const std::string& message, Io& io) {
     const std::string line = "[Debug] [Error] " + message + "\n";
-    errorStream(request, io) << line;
+    errorOutput(request, io) << line;
     const std::string path = io.variable("BASH_COMP_DEBUG_FILE");
     if (path.empty() || !io.appendFile) return std::nullopt;
     if (std::optional<std::string> reason = io.appendFile(path, line))
@@ -42,18 +48,28 @@ std::optional<Error> reportError(const Command& request, const std::string& mess
 
 void writeAnswer(const Command& request, const Completions& answer, Io& io) {
     const std::string program = request.root().name();
+    // A setting is only looked up where it could change a line.
+    const auto any = [&answer](auto holds) {
+        return std::any_of(answer.candidates.begin(), answer.candidates.end(), holds);
+    };
+    const bool described = any([](std::string_view c) { return c.find('\t') != c.npos; });
+    const bool marked = any([](std::string_view c) { return c.starts_with(kActiveHelpMarker); });
     bool descriptions = request.invokedAs != kRequestNoDescName;
-    if (descriptions && request.invokedAs == kRequestName) {
+    if (described && descriptions && request.invokedAs == kRequestName) {
         std::string setting = io.variable(envName(program, "COMPLETION_DESCRIPTIONS"));
         if (setting.empty())
             setting = io.variable(envName(kFrameworkPrefix, "COMPLETION_DESCRIPTIONS"));
         descriptions = parseBool(setting) != false;
     }
-    const bool activeHelp = io.variable(envName(kFrameworkPrefix, "ACTIVE_HELP")) != "0" &&
-                            io.variable(envName(program, "ACTIVE_HELP")) != "0";
+    const bool activeHelp =
+        !marked || (io.variable(envName(kFrameworkPrefix, "ACTIVE_HELP")) != "0" &&
+                    io.variable(envName(program, "ACTIVE_HELP")) != "0");
 
-    std::ostream& out = helpStream(request, io);
+    Output& out = helpOutput(request, io);
     std::string text;
+    std::size_t size = 8;
+    for (const std::string& candidate : answer.candidates) size += candidate.size() + 1;
+    text.reserve(size);
     for (const std::string& candidate : answer.candidates) {
         std::string_view line = candidate;
         if (!activeHelp && line.starts_with(kActiveHelpMarker)) continue;
@@ -67,18 +83,26 @@ void writeAnswer(const Command& request, const Completions& answer, Io& io) {
     text += '\n';
     out << text;
     out.flush();
-    errorStream(request, io) << "Completion ended with directive: "
-                             << directiveNames(answer.directive) << "\n";
+    // One write for the whole line: standard error is unbuffered.
+    errorOutput(request, io) << "Completion ended with directive: " +
+                                    directiveNames(answer.directive) + "\n";
 }
+
+constexpr const char* kRequestUse = "__complete [command-line]";
+static_assert(std::string_view(kRequestUse).starts_with(kRequestName),
+              "the line names the command");
+
+constexpr std::string_view kRequestLong =
+    "__complete is a special command that is used by the shell completion logic\n"
+    "to request completion choices for the specified command-line.";
+static_assert(kRequestLong.starts_with(kRequestName), "the text names the command");
 
 std::unique_ptr<Command> newRequestCommand() {
     auto c = std::make_unique<Command>();
-    c->use = std::string(kRequestName) + " [command-line]";
+    c->use = kRequestUse;
     c->aliases = {kRequestNoDescName};
     c->shortDesc = "Request shell completion choices for the specified command-line";
-    c->longDesc = std::string(kRequestName) +
-                  " is a special command that is used by the shell completion logic\n"
-                  "to request completion choices for the specified command-line.";
+    c->longDesc = HelpText(kRequestLong);
     c->hidden = true;
     c->disableFlagParsing = true;
     c->disableFlagsInUseLine = true;
@@ -100,9 +124,13 @@ std::unique_ptr<Command> newRequestCommand() {
 }  // namespace
 
 void addCompletionRequest(Command& root, const Args& args) {
+    // The request has no children, so a line leads to it exactly when its
+    // first command word selects it at the root; a line that does not name
+    // it gets none built.
+    const std::optional<std::size_t> at = firstCommandWord(root, args);
+    if (!at || (args[*at] != kRequestName && args[*at] != kRequestNoDescName)) return;
     Command& request = root.addChild(newRequestCommand());
-    Resolution r = lookup(root, args);
-    if (r.error || r.command != &request) root.removeChild(request);
+    if (root.findChild(args[*at]) != &request) root.removeChild(request);
 }
 
 }  // namespace cli

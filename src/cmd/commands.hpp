@@ -3,9 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <ostream>
 
 #include "cli/command.hpp"
+#include "cli/output.hpp"
 
 namespace cmd {
 
@@ -16,8 +16,8 @@ std::unique_ptr<cli::Command> uninstallCmd();
 
 /// The package actions. They never fail towards the dispatcher: every
 /// outcome is reported by printing.
-void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err);
-void uninstallPackage(const cli::Args& args, std::ostream& out, std::ostream& err);
+void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err);
+void uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err);
 
 /// The framework's Io on the process's own streams and environment, with
 /// logs appended to real files.

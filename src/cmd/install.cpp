@@ -49,7 +49,7 @@ void removeClone(const std::string& name, std::ostream& err) {
 
 }  // namespace
 
-void installPackage(const cli::Args& args, std::ostream& out, std::ostream& err) {
+void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     if (args.empty()) {
         err << "error: package name required\n";
         return;

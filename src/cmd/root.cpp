@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <iostream>
 
 #include "cli/dispatch.hpp"
 #include "cmd/commands.hpp"
@@ -22,7 +21,7 @@ std::unique_ptr<cli::Command> rootCmd() {
 }
 
 cli::Io processIo() {
-    return cli::Io{std::cout, std::cerr,
+    return cli::Io{cli::standardOutput(), cli::standardError(),
                    [](const std::string& name) {
                        const char* value = std::getenv(name.c_str());
                        return std::string(value ? value : "");
@@ -31,7 +30,10 @@ cli::Io processIo() {
 }
 
 int run(const cli::Args& args, cli::Io& io) {
-    auto root = rootCmd();
+    // Built once and never taken apart: freeing it piece by piece at exit
+    // would cost a Tab press more than building it, and a dispatch starts
+    // from the tree as built anyway. The static pointer keeps it reachable.
+    static cli::Command* const root = rootCmd().release();
     std::optional<cli::Error> failure = cli::execute(*root, args, io);
     io.out.flush();
     io.err.flush();

@@ -7,7 +7,7 @@
 
 namespace cmd {
 
-void uninstallPackage(const cli::Args& args, std::ostream& out, std::ostream& err) {
+void uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     if (args.empty()) {
         err << "error: package name required\n";
         return;

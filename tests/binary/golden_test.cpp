@@ -183,6 +183,43 @@ const std::string kZshHelp =
     "  -h, --help              help for zsh\n"
     "      --no-descriptions   disable completion descriptions\n";
 
+const std::string kFishHelp =
+    "Generate the autocompletion script for the fish shell.\n"
+    "\n"
+    "To load completions in your current shell session:\n"
+    "\n"
+    "\tvelk completion fish | source\n"
+    "\n"
+    "To load completions for every new session, execute once:\n"
+    "\n"
+    "\tvelk completion fish > ~/.config/fish/completions/velk.fish\n"
+    "\n"
+    "You will need to start a new shell for this setup to take effect.\n"
+    "\n"
+    "Usage:\n"
+    "  velk completion fish [flags]\n"
+    "\n"
+    "Flags:\n"
+    "  -h, --help              help for fish\n"
+    "      --no-descriptions   disable completion descriptions\n";
+
+const std::string kPowerShellHelp =
+    "Generate the autocompletion script for powershell.\n"
+    "\n"
+    "To load completions in your current shell session:\n"
+    "\n"
+    "\tvelk completion powershell | Out-String | Invoke-Expression\n"
+    "\n"
+    "To load completions for every new session, add the output of the above command\n"
+    "to your powershell profile.\n"
+    "\n"
+    "Usage:\n"
+    "  velk completion powershell [flags]\n"
+    "\n"
+    "Flags:\n"
+    "  -h, --help              help for powershell\n"
+    "      --no-descriptions   disable completion descriptions\n";
+
 // ---------------------------------------------------------------------------------------------
 // Builders for the error texts. Their arguments are the texts as they appear in the output,
 // already quoted where velk quotes them.
@@ -273,6 +310,8 @@ std::vector<Row> rows() {
         shows("completion_bash_help", {"completion", "bash", "--help"}, kBashHelp),
         shows("help_completion_bash", {"help", "completion", "bash"}, kBashHelp),
         shows("completion_zsh_help", {"completion", "zsh", "--help"}, kZshHelp),
+        shows("completion_fish_help", {"completion", "fish", "--help"}, kFishHelp),
+        shows("help_completion_powershell", {"help", "completion", "powershell"}, kPowerShellHelp),
 
         // Unknown help topics.
         unknownTopic("help_unknown_topic", {"help", "nope"}, "[`nope`]"),

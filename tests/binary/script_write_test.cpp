@@ -1,4 +1,5 @@
-// A completion script that cannot be written is a failure of its command.
+// A completion script that cannot be written is a failure of its command;
+// other output that cannot be written is lost without a word.
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
@@ -20,6 +21,26 @@ TEST(ScriptWrite, AFullDeviceFailsTheCommandWithTheReason) {
               "  -h, --help              help for zsh\n"
               "      --no-descriptions   disable completion descriptions\n"
               "\n");
+}
+
+TEST(ScriptWrite, AFullDeviceLosesHelpAndAnswersSilently) {
+    struct Case {
+        const char* line;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"--help", ""},
+        {"install --help", ""},
+        {"__complete ''", "Completion ended with directive: NoFileFallback\n"},
+    };
+    for (const Case& c : cases) {
+        harness::Options o;
+        o.program = "/bin/sh";
+        harness::Run r = harness::run(
+            {"-c", std::string("exec \"$0\" ") + c.line + " >/dev/full", harness::velkBinary()}, o);
+        EXPECT_EQ(r.status, 0) << c.line;
+        EXPECT_EQ(r.err, c.err) << c.line;
+    }
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 // print exactly what the first run printed.
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "cli/dispatch.hpp"
 #include "cmd/commands.hpp"
+#include "support/ostream_output.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct Run {
 };
 
 Run dispatch(cli::Command& root, const cli::Args& args) {
-    std::ostringstream out, err;
+    support::Captured out, err;
     cli::Io io{out, err, [](const std::string&) { return std::string(); }};
     Run r;
     r.failed = cli::execute(root, args, io).has_value();

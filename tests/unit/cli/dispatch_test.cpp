@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/help.hpp"
 #include "cli/help_command.hpp"
 #include "cli/lookup.hpp"
 #include "cli/suggest.hpp"
+#include "support/ostream_output.hpp"
 
 namespace {
 
@@ -33,7 +32,7 @@ TEST(EditDistance, CountsByteEdits) {
 struct Program {
     std::unique_ptr<Command> root = std::make_unique<Command>();
     std::vector<std::string> ran;
-    std::ostringstream out, err;
+    support::Captured out, err;
     cli::Io io{out, err, [](const std::string&) { return std::string(); }};
 
     Command& add(Command& parent, const std::string& use, bool runnable = true) {
@@ -294,7 +293,7 @@ TEST(RepeatedDispatch, StartsFromTheDefaults) {
         used.run(c.first);
         // The second run writes to streams of its own; the first run's
         // streams must not see any of it.
-        std::ostringstream out, err;
+        support::Captured out, err;
         cli::Io io{out, err, used.io.getenv};
         const bool failed = cli::execute(*used.root, c.second, io).has_value();
         const std::string what =
@@ -319,7 +318,7 @@ TEST(RepeatedDispatch, EveryRunStartsWithTheFlagsDefaults) {
         seen.push_back(line);
         return std::nullopt;
     };
-    std::ostringstream out, err;
+    support::Captured out, err;
     cli::Io io{out, err, {}};
     for (const Args& args : {Args{}, Args{"--color=false", "-q"}, Args{}})
         EXPECT_FALSE(cli::execute(root, args, io).has_value()) << err.str();

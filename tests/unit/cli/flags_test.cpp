@@ -139,4 +139,45 @@ TEST_F(FlagsFixture, OnlyUndefinedFlagsTakeAValue) {
         EXPECT_EQ(cli::takesValue(root, c.word), c.takes) << c.word;
 }
 
+// Lookups walk the tree in the effective set's order: a persistent flag whose
+// name is taken nearer the command is left out, its shorthand with it.
+TEST(FlagLookup, FindsWhatTheEffectiveSetHoldsFirst) {
+    Command root;
+    root.use = "prog";
+    for (auto [name, shorthand] : {std::pair{"verbose", 'v'}, {"quiet", 'q'}, {"dry", 'd'}})
+        root.addFlag(name, shorthand, std::string("root's ") + name).persistent = true;
+    root.addFlag("local", 'l', "root only");
+    Command& mid = root.addChild(std::make_unique<Command>());
+    mid.use = "mid";
+    mid.addFlag("verbose", 'V', "mid's verbose").persistent = true;
+    mid.addFlag("quick", 'q', "mid's quick").persistent = true;
+    mid.addFlag("quick", 'k', "mid's second quick").persistent = true;
+    Command& leaf = mid.addChild(std::make_unique<Command>());
+    leaf.use = "leaf";
+    leaf.addFlag("dry", 0, "leaf's dry");
+
+    for (const Command* c : {&root, &mid, &leaf}) {
+        const std::vector<const cli::Flag*> set = cli::effectiveFlags(*c);
+        for (const char* name : {"verbose", "quiet", "dry", "local", "quick", "none"}) {
+            const cli::Flag* expected = nullptr;
+            for (const cli::Flag* f : set)
+                if (!expected && f->name == name) expected = f;
+            EXPECT_EQ(cli::findFlag(*c, name), expected) << c->use << " --" << name;
+        }
+        for (char shorthand : std::string("vVqdlkx")) {
+            const cli::Flag* expected = nullptr;
+            for (const cli::Flag* f : set)
+                if (!expected && f->shorthand == shorthand) expected = f;
+            EXPECT_EQ(cli::findShorthand(*c, shorthand), expected) << c->use << " -" << shorthand;
+        }
+    }
+    // Spelled out for the leaf: its own dry hides the root's -d; mid's
+    // verbose hides the root's -v; the second quick is left out for its name.
+    EXPECT_EQ(cli::findShorthand(leaf, 'd'), nullptr);
+    EXPECT_EQ(cli::findShorthand(leaf, 'v'), nullptr);
+    EXPECT_EQ(cli::findShorthand(leaf, 'k'), nullptr);
+    EXPECT_EQ(cli::findShorthand(leaf, 'q')->usage, "mid's quick");
+    EXPECT_EQ(cli::findFlag(leaf, "verbose")->usage, "mid's verbose");
+}
+
 }  // namespace

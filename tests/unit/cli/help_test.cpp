@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/completion.hpp"
 #include "cli/flags.hpp"
 #include "cli/help_command.hpp"
 
@@ -177,6 +178,44 @@ TEST(HelpCommand, AddedOnlyToARootWithChildrenAndAlwaysLast) {
     EXPECT_EQ(root->helpCommand->longDesc,
               "Help provides help for any command in the application.\n"
               "Simply type app help [path to command] for full details.");
+}
+
+TEST(HelpText, PlainTextsStayTemplatesGetTheProgramWhenRead) {
+    struct Case {
+        cli::HelpText text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"as @PROGRAM@ is", "as @PROGRAM@ is"},
+        {std::string("owned"), "owned"},
+        {cli::HelpText("run @PROGRAM@ or @PROGRAM@@ and @PROG@", "my-app"),
+         "run my-app or my-app@ and @PROG@"},
+        // The name is put in as it is, never read as a template itself.
+        {cli::HelpText("@PROGRAM@!", "@PROGRAM@"), "@PROGRAM@!"},
+        {cli::HelpText("fixed"), "fixed"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.text.str(), c.expected);
+        EXPECT_FALSE(c.text.empty());
+    }
+    EXPECT_TRUE(cli::HelpText().empty());
+    EXPECT_TRUE(cli::HelpText("@PROGRAM@", "").empty());
+    EXPECT_FALSE(cli::HelpText("@PROGRAM@", "x").empty());
+}
+
+TEST(HelpText, TheBuiltInsNameTheProgramTheyServe) {
+    auto root = command("my-tool", "", false);
+    root->addChild(command("run", "run it", true));
+    cli::addHelpCommand(*root);
+    cli::addCompletionCommand(*root, {});
+    Command* completion = root->findChild("completion");
+    ASSERT_NE(completion, nullptr);
+    EXPECT_EQ(cli::helpText(*completion).substr(0, 72),
+              "Generate the autocompletion script for my-tool for the specified shell.\n");
+    const std::string fish = cli::helpText(*completion->findChild("fish"));
+    EXPECT_NE(fish.find("\tmy-tool completion fish > ~/.config/fish/completions/my-tool.fish\n"),
+              std::string::npos)
+        << fish;
 }
 
 }  // namespace

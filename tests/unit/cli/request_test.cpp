@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/candidates.hpp"
 #include "cli/dispatch.hpp"
 #include "cli/help_command.hpp"
+#include "support/ostream_output.hpp"
 
 namespace {
 
@@ -145,7 +144,7 @@ TEST(DebugLog, AWriteFailureIsReportedOnceAndReturned) {
     };
     for (const Case& c : cases) {
         Tree t;
-        std::ostringstream out, err;
+        support::Captured out, err;
         std::vector<std::string> appended;
         cli::Io io{out, err,
                    [](const std::string& name) {
@@ -168,7 +167,7 @@ TEST(DebugLog, NothingIsAppendedWithoutAnErrorOrWithoutALogFile) {
     for (const char* log : {"/logs/debug", ""}) {
         for (const Args& args : {Args{"__complete", ""}, Args{"__complete", "foo", ""}}) {
             Tree t;
-            std::ostringstream out, err;
+            support::Captured out, err;
             int appends = 0;
             cli::Io io{out, err, [&](const std::string&) { return std::string(log); },
                        [&](const std::string&, const std::string&) {

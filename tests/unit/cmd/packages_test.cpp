@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <iostream>
-
 #include "cmd/commands.hpp"
 #include "stand-ins/workspace.hpp"
 
@@ -34,15 +32,17 @@ protected:
         return o;
     }
     Result install(const cli::Args& args, const ChildOptions& o) {
-        return standins::runInChild(ws.root, o,
-                                    [&] { cmd::installPackage(args, std::cout, std::cerr); });
+        return standins::runInChild(ws.root, o, [&] {
+            cmd::installPackage(args, cli::standardOutput(), cli::standardError());
+        });
     }
     Result install(const cli::Args& args, const Env& extra = {}) {
         return install(args, options(extra));
     }
     Result uninstall(const cli::Args& args, const ChildOptions& o) {
-        return standins::runInChild(ws.root, o,
-                                    [&] { cmd::uninstallPackage(args, std::cout, std::cerr); });
+        return standins::runInChild(ws.root, o, [&] {
+            cmd::uninstallPackage(args, cli::standardOutput(), cli::standardError());
+        });
     }
     std::string inputFile() const { return (ws.root / "child.in").string(); }
     // The directory entries that the action left in work/.
