@@ -294,12 +294,12 @@ std::string manPage(const Command& c, const ManOptions& options) {
     for (const std::string& field : {date, manEscape(options.source), manEscape(options.manual)})
         s += " \"" + field + "\"";
     std::string nameLine = manEscape(name);
-    const std::string summary = c.shortDesc.empty() ? c.longDesc : c.shortDesc;
+    const std::string summary = c.shortDesc.empty() ? c.longDesc.str() : c.shortDesc;
     if (std::vector<std::string> lines = splitLines(summary); !lines.empty())
         nameLine += " \\- " + manEscape(lines.front());
     s += "\n.SH NAME\n" + wrap(nameLine) + "\n.SH SYNOPSIS\n" + synopsis(c);
 
-    const std::string description = c.longDesc.empty() ? c.shortDesc : c.longDesc;
+    const std::string description = c.longDesc.empty() ? c.shortDesc : c.longDesc.str();
     if (!isBlank(description) || !c.aliases.empty()) {
         s += ".SH DESCRIPTION\n" + paragraphs(description);
         if (!c.aliases.empty()) {
@@ -327,9 +327,9 @@ std::string manPage(const Command& c, const ManOptions& options) {
             s += ".TP\n" + bold(child->name()) + "\n" + textLines(child->shortDesc);
     }
 
-    if (!isBlank(c.example)) {
+    if (const std::string example = c.example.str(); !isBlank(example)) {
         s += ".SH EXAMPLES\n.RS 4\n.nf\n";
-        for (const std::string& line : splitLines(c.example))
+        for (const std::string& line : splitLines(example))
             s += (line.empty() ? std::string("\\&") : manEscape(line)) + "\n";
         s += ".fi\n.RE\n";
     }

@@ -27,7 +27,7 @@ std::string join(const std::vector<std::string>& items, const char* sep) {
 
 class Resolver {
 public:
-    Resolver(const std::string& target, World& world, std::ostream& out, std::ostream& err,
+    Resolver(const std::string& target, World& world, cli::Output& out, cli::Output& err,
              Plan& plan)
         : target_(target), world_(world), out_(out), err_(err), plan_(plan) {
         known_.insert(target);
@@ -170,8 +170,8 @@ private:
 
     const std::string& target_;
     World& world_;
-    std::ostream& out_;
-    std::ostream& err_;
+    cli::Output& out_;
+    cli::Output& err_;
     Plan& plan_;
     std::optional<std::string> arch_;
     std::set<std::string> known_;  // the target and every AUR dependency announced
@@ -180,7 +180,7 @@ private:
 
 }  // namespace
 
-Plan resolve(const std::string& target, World& world, std::ostream& out, std::ostream& err) {
+Plan resolve(const std::string& target, World& world, cli::Output& out, cli::Output& err) {
     Plan plan;
     Resolver r(target, world, out, err, plan);
     plan.ok = r.discover(target, nullptr, {}) && r.order();
@@ -188,7 +188,7 @@ Plan resolve(const std::string& target, World& world, std::ostream& out, std::os
     return plan;
 }
 
-bool buildAll(const Plan& plan, World& world, std::ostream& out, std::ostream& err) {
+bool buildAll(const Plan& plan, World& world, cli::Output& out, cli::Output& err) {
     for (const std::string& name : plan.order) {
         out << "building/installing: " << name << '\n';
         out.flush();
@@ -198,7 +198,7 @@ bool buildAll(const Plan& plan, World& world, std::ostream& out, std::ostream& e
     return true;
 }
 
-void removeClones(const Plan& plan, World& world, std::ostream& err) {
+void removeClones(const Plan& plan, World& world, cli::Output& err) {
     for (const std::string& name : plan.clones) {
         if (auto failure = world.remove(name))
             err << "warning: failed to remove " << name << ": " << *failure << '\n';

@@ -6,9 +6,10 @@
 
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "cli/output.hpp"
 
 namespace sys {
 class InterruptGuard;
@@ -63,16 +64,16 @@ struct Plan {
 /// (with the tool's captured output where one failed) naming the dependency
 /// and the package that needs it, after which `ok` is false. `clones` lists
 /// what was cloned either way.
-Plan resolve(const std::string& target, World& world, std::ostream& out, std::ostream& err);
+Plan resolve(const std::string& target, World& world, cli::Output& out, cli::Output& err);
 
 /// Builds plan.order with "building/installing: NAME" before each; stops at
 /// the first build that fails, so nothing that needs it is built. True when
 /// every one was built.
-bool buildAll(const Plan& plan, World& world, std::ostream& out, std::ostream& err);
+bool buildAll(const Plan& plan, World& world, cli::Output& out, cli::Output& err);
 
 /// Removes plan.clones, each with "warning: failed to remove NAME: REASON"
 /// on `err` when that fails.
-void removeClones(const Plan& plan, World& world, std::ostream& err);
+void removeClones(const Plan& plan, World& world, cli::Output& err);
 
 /// The World of the real machine: git, pacman and makepkg on PATH, run
 /// without a shell, each outcome noted on `guard`.

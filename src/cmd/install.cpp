@@ -19,7 +19,7 @@ namespace {
 // caller runs them under one InterruptGuard and checks it between steps.
 
 // Clones the package's repository into `name`; false when it failed.
-bool clone(const std::string& name, std::ostream& out, std::ostream& err) {
+bool clone(const std::string& name, cli::Output& out, cli::Output& err) {
     const std::string url = kAurBase + name;
     out << "cloning: " << url << '\n';
     out.flush();
@@ -34,7 +34,7 @@ bool clone(const std::string& name, std::ostream& out, std::ostream& err) {
 
 // Builds and installs the package in its clone; true when makepkg
 // succeeded. makepkg shows its own messages on failure.
-bool build(const std::string& name, std::ostream& out, std::ostream& err) {
+bool build(const std::string& name, cli::Output& out, cli::Output& err) {
     out << "building/installing: " << name << '\n';
     out.flush();
     err.flush();
@@ -42,7 +42,7 @@ bool build(const std::string& name, std::ostream& out, std::ostream& err) {
 }
 
 // Removes the clone, warning when something of it stays.
-void removeClone(const std::string& name, std::ostream& err) {
+void removeClone(const std::string& name, cli::Output& err) {
     if (auto failure = sys::removeTree(name))
         err << "warning: failed to remove " << name << ": " << *failure << '\n';
 }

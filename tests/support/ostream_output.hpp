@@ -47,6 +47,8 @@ class Captured : public OstreamOutput {
 public:
     Captured() : OstreamOutput(text_) {}
     std::string str() const { return text_.str(); }
+    /// Starts again with `text` as what was written.
+    void str(const std::string& text) { text_.str(text); }
 
 private:
     std::ostringstream text_;

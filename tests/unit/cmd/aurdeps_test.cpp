@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "support/ostream_output.hpp"
+
 namespace {
 
 using namespace cmd::aurdeps;
@@ -68,7 +70,7 @@ public:
 class AurDeps : public ::testing::Test {
 protected:
     FakeWorld world;
-    std::ostringstream out, err;
+    support::Captured out, err;
 
     Plan resolve() { return cmd::aurdeps::resolve("a", world, out, err); }
 };
