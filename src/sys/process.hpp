@@ -9,7 +9,7 @@
 //   it ended as an Outcome.
 // - Children stay in velk's process group (the terminal's foreground group).
 // - Before a child starts, every stdio stream is flushed; callers flush their
-//   own std::ostreams, so that velk's lines and the child's appear in order.
+//   own output, so that velk's lines and the child's appear in order.
 // - An inherited "ignore SIGCHLD" is lifted while a child runs, as it would
 //   make the child's exit status impossible to collect.
 // - While an InterruptGuard (sys/interrupt.hpp) is active, children start

@@ -8,9 +8,8 @@
 #            and binds at once (BIND_NOW, FLAGS_1 NOW) with a RELRO segment,
 #            plain -static (LINK_KIND static) is ET_EXEC; and nothing of NSS,
 #            which a static binary would have to load at run time.
-# iostreams: none of iostreams' objects or instantiations, and none of the
-#            locale, iconv and dlopen code that libstdc++'s locale support
-#            pulls in with them.
+# iostreams: none of iostreams' objects or instantiations, and none of
+#            libstdc++'s locale and iconv code that they pull in.
 # Prints one line per problem and ends with a summary; exits 1 on any.
 part=$1 velk=$2 kind=$3 readelf=$4 nm=$5
 problems=0
@@ -62,7 +61,11 @@ static)
     ;;
 iostreams)
     symbol_problems "iostreams" '^_ZSt(4cout|4cerr|4clog|3cin)$|^_ZNSo|^_ZNSi|basic_ostream|basic_istream|ios_base4Init'
-    symbol_problems "locale and iconv support" '^(setlocale|newlocale|iconv_open|dlopen)$'
+    # libstdc++'s locale machinery, which iostreams bring along. (setlocale
+    # and dlopen stay: the static C library's own stdio and start-up refer to
+    # them, and velk calls neither.)
+    symbol_problems "C++ locales and iconv" '^(newlocale|__newlocale|iconv_open|_ZNSt6locale)'
+
     ;;
 *)
     echo "unknown part $part"
