@@ -30,12 +30,25 @@ echo "velk: $velk ($(file -b "$velk" | cut -d, -f1-2 | sed 's/ELF 64-bit LSB //'
 echo
 
 # --- hot commands ------------------------------------------------------------
+# Every program pays the C library's start-up scan of its environment, so the
+# hot commands run in one fixed environment, that of a typical desktop
+# session, and not in whatever this shell has.
+session_env=(env -i "HOME=$work/home" "PATH=/usr/local/bin:/usr/bin:/bin" "TERM=xterm-256color"
+    "LANG=en_US.UTF-8" "USER=user" "LOGNAME=user" "SHELL=/bin/bash" "PWD=$work"
+    "XDG_RUNTIME_DIR=/run/user/1000" "XDG_SESSION_TYPE=wayland" "XDG_SESSION_DESKTOP=gnome"
+    "XDG_CURRENT_DESKTOP=GNOME" "XDG_DATA_DIRS=/usr/local/share:/usr/share" "DISPLAY=:0"
+    "WAYLAND_DISPLAY=wayland-0" "DBUS_SESSION_BUS_ADDRESS=unix:path=/run/user/1000/bus"
+    "EDITOR=vim" "VISUAL=vim" "PAGER=less" "LESS=-R" "COLORTERM=truecolor" "SHLVL=1"
+    "MAIL=/var/spool/mail/user" "HISTSIZE=10000" "HISTCONTROL=ignoreboth"
+    "SSH_AUTH_SOCK=/run/user/1000/ssh-agent.socket" "MOTD_SHOWN=pam" "OLDPWD=$work/home"
+    "GPG_TTY=/dev/pts/0" "_=/usr/bin/velk")
 instructions() {
     if ! command -v valgrind >/dev/null; then
         echo n/a
         return
     fi
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$@" >/dev/null 2>&1 || true
+    "${session_env[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind" "$@" \
+        >/dev/null 2>&1 || true
     awk '/^summary:/ {print $2}' "$work/callgrind"
 }
 
@@ -43,7 +56,7 @@ names=(/bin/true "velk __complete ''" "velk __complete ins" "velk completion bas
     "velk __complete install -" "velk --help" "velk install --help")
 commands=(/bin/true -- "$velk" __complete '' -- "$velk" __complete ins -- "$velk" completion bash
     -- "$velk" __complete install - -- "$velk" --help -- "$velk" install --help)
-mapfile -t timings < <("$spawn" "$runs" "${commands[@]}")
+mapfile -t timings < <("${session_env[@]}" "$spawn" "$runs" "${commands[@]}")
 command -v valgrind >/dev/null || echo "(valgrind is not installed: no instruction counts)"
 
 printf '%-28s %12s %6s %9s %6s %9s %6s\n' command instructions ratio "RSS KiB" ratio "wall us" ratio
@@ -64,7 +77,8 @@ for name in "${names[@]}"; do
         "$rss" "$(ratio "$rss" "$base_rss")" "$us" "$(ratio "$us" "$base_us")"
     i=$((i + 1))
 done
-echo "(wall and RSS: medians of $runs interleaved runs; instructions: callgrind, one run)"
+echo "(wall and RSS: medians of $runs interleaved runs; instructions: callgrind, one run;"
+echo " each in the same environment of $((${#session_env[@]} - 2)) variables, a desktop session's)"
 echo
 
 # --- Tab presses -------------------------------------------------------------
