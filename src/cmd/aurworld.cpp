@@ -91,7 +91,10 @@ public:
         args.insert(args.end(), deps.begin(), deps.end());
         std::string captured;
         const sys::Outcome o = run("pacman", args, captured);
-        if (o.ok()) return {};
+        // Without pacman nothing can be told of the installed packages, nor
+        // installed: the dependencies are left to makepkg, as they were
+        // before velk looked for any, and makepkg says what is missing.
+        if (o.ok() || o.kind == sys::Outcome::Kind::NotFound) return {};
         // Status 127: some are unsatisfied, and pacman prints them one a line
         // as given. Only those lines count; anything else is a message.
         Answer<std::vector<std::string>> a;

@@ -110,6 +110,11 @@ TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     fs::remove(root / "bin" / "pacman");
     EXPECT_EQ(world->inRepositories("x").error,
               "pacman -Sp failed: exec: \"pacman\": executable file not found in $PATH\n");
+    // Without pacman every dependency is left to makepkg, as before velk
+    // resolved any.
+    auto none = world->unsatisfied({"b"});
+    EXPECT_EQ(none.value, Strings{});
+    EXPECT_FALSE(none.error);
 }
 
 TEST_F(SystemWorld, ClonesBuildsAndRemovesByName) {
