@@ -137,13 +137,15 @@ private:
     sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
                      std::string& captured) {
         sys::Outcome o = sys::runCaptured(program, args, captured);
-        // pacman catches SIGINT to unlock its database, then exits with
-        // status 130 where another tool would end by the signal: for velk that
-        // is a Ctrl-C all the same, and it must stop.
-        if (program == "pacman" && o.kind == sys::Outcome::Kind::Exited && o.code == 128 + SIGINT) {
+        // pacman catches SIGINT and SIGHUP to unlock its database, then exits
+        // with status 128 + the signal where another tool would end by it: for
+        // velk that is the signal all the same, never a plain "no" (for -Sp,
+        // "not in the repositories"), and a Ctrl-C must stop velk.
+        if (program == "pacman" && o.kind == sys::Outcome::Kind::Exited &&
+            (o.code == 128 + SIGINT || o.code == 128 + SIGHUP)) {
             o.kind = sys::Outcome::Kind::Signaled;
-            o.code = SIGINT;
-            guard_.childInterrupted(SIGINT);
+            o.code -= 128;
+            if (o.code == SIGINT) guard_.childInterrupted(SIGINT);
         }
         return o;
     }

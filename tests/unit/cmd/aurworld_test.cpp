@@ -106,6 +106,13 @@ TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     auto notFound = world->inRepositories("x");
     EXPECT_FALSE(notFound.value);
     EXPECT_FALSE(notFound.error);
+    // A hang-up that pacman caught is no answer: the dependency must not be
+    // taken for one that only the AUR has.
+    tool("\\nHangup signal received\\n", 129);
+    EXPECT_EQ(world->inRepositories("c").error,
+              "pacman -Sp failed: signal: hangup\n\nHangup signal received\n");
+    EXPECT_EQ(world->unsatisfied({"c"}).error,
+              "pacman -T failed: signal: hangup\n\nHangup signal received\n");
 
     fs::remove(root / "bin" / "pacman");
     EXPECT_EQ(world->inRepositories("x").error,
