@@ -43,10 +43,19 @@ public:
         if (guard_.stopping()) return "interrupted";
         if (auto why = cloneBlocked(name))
             return "cannot clone into " + base::quote(name) + ": " + *why;
+        // With no entry of that name before, what is there after a failed
+        // clone is git's: a clone interrupted while it checks out is kept by
+        // git ("Clone succeeded, but checkout failed"), and it must not stay.
+        const bool fresh = sys::whatExists(name) == sys::Existing::Nothing;
         std::string captured;
         const sys::Outcome o = run("git", {"clone", kAurBase + name}, captured);
         if (o.ok()) return std::nullopt;
-        return failure("git clone", o, captured);
+        std::string text = failure("git clone", o, captured);
+        if (fresh) {
+            if (auto left = sys::removeTree(name))
+                text += "warning: failed to remove " + name + ": " + *left + '\n';
+        }
+        return text;
     }
 
     Answer<std::optional<std::string>> readSrcinfo(const std::string& name) override {

@@ -141,6 +141,25 @@ TEST_F(SystemWorld, ClonesBuildsAndRemovesByName) {
     EXPECT_FALSE(world->build("b"));
 }
 
+// git keeps a clone whose checkout was interrupted, and fails: a dependency's
+// clone goes all the same when nothing of its name was there before, and what
+// was there stays.
+TEST_F(SystemWorld, RemovesWhatAFailedCloneLeftOnlyWhereNothingWas) {
+    std::ofstream(root / "bin" / "git") << "#!/bin/sh\n"
+                                           "/bin/mkdir -p \"${2##*/}/.git\"\n"
+                                           "echo 'warning: Clone succeeded, but checkout failed.'\n"
+                                           "kill -s TERM $$\n";
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard);
+    fs::create_directories(work / "kept" / "mine");
+    EXPECT_EQ(world->clone("b"),
+              "git clone failed: signal: terminated\n"
+              "warning: Clone succeeded, but checkout failed.\n");
+    EXPECT_FALSE(fs::exists(work / "b"));
+    EXPECT_TRUE(world->clone("kept").has_value());
+    EXPECT_TRUE(fs::is_directory(work / "kept" / "mine"));
+}
+
 // A dependency's name meets the same look before cloning as the target's:
 // git is not started, and what was there stays.
 TEST_F(SystemWorld, NeverClonesIntoOrThroughAnEntryOfTheName) {
