@@ -71,6 +71,10 @@ public:
         out_ << "aur dependencies: " << join(fresh, " ") << '\n';
         for (const Edge& e : *aur) {
             if (std::find(fresh.begin(), fresh.end(), e.name) == fresh.end()) continue;
+            if (auto why = world_.cloneRefused(e.name)) {
+                err_ << "error: " << e.dep << ", needed by " << pkg << ": " << *why << '\n';
+                return false;
+            }
             out_ << "cloning: " << kAurBase << e.name << '\n';
             out_.flush();
             err_.flush();

@@ -32,6 +32,10 @@ public:
     virtual ~World() = default;
     /// The machine's architecture as makepkg names it, e.g. "x86_64".
     virtual std::string architecture() = 0;
+    /// Why `name` must not be cloned now, or nullopt: asked before its
+    /// "cloning:" line, so that no such line is shown for a clone that is
+    /// never tried. clone() refuses the same.
+    virtual std::optional<std::string> cloneRefused(const std::string& name) = 0;
     /// Clones the AUR repository `name` into the working directory. Only a
     /// clone that succeeded may later be removed.
     virtual std::optional<std::string> clone(const std::string& name) = 0;

@@ -39,10 +39,15 @@ public:
         return uname(&u) == 0 ? u.machine : "";
     }
 
-    std::optional<std::string> clone(const std::string& name) override {
+    std::optional<std::string> cloneRefused(const std::string& name) override {
         if (guard_.stopping()) return "interrupted";
         if (auto why = cloneBlocked(name))
             return "cannot clone into " + base::quote(name) + ": " + *why;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> clone(const std::string& name) override {
+        if (auto why = cloneRefused(name)) return why;
         // With no entry of that name before, what is there after a failed
         // clone is git's: a clone interrupted while it checks out is kept by
         // git ("Clone succeeded, but checkout failed"), and it must not stay.

@@ -27,13 +27,18 @@ public:
     // The AUR: name -> .SRCINFO; nullopt is the empty repository the AUR
     // serves for an unknown name. A name not here fails to clone.
     std::map<std::string, std::optional<std::string>> aur;
-    std::set<std::string> installed;  // dependency strings pacman -T satisfies
-    std::set<std::string> repos;      // dependency strings pacman -Sp finds
+    std::set<std::string> installed;             // dependency strings pacman -T satisfies
+    std::set<std::string> repos;                 // dependency strings pacman -Sp finds
+    std::map<std::string, std::string> refused;  // name -> why it is not cloned
     std::set<std::string> failingBuilds;
     std::set<std::string> failingRemovals;
     Strings log;
 
     std::string architecture() override { return "x86_64"; }
+    std::optional<std::string> cloneRefused(const std::string& name) override {
+        if (!refused.count(name)) return std::nullopt;
+        return refused.at(name);
+    }
     std::optional<std::string> clone(const std::string& name) override {
         log.push_back("clone " + name);
         if (!aur.count(name)) return "git clone failed: exit status 128\nfatal: no " + name;
@@ -193,6 +198,20 @@ TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependen
         EXPECT_EQ(err.str(), c.err) << c.what;
         for (const auto& entry : world.log) EXPECT_NE(entry.rfind("build", 0), 0u) << c.what;
     }
+}
+
+// A clone that is refused before git starts (an entry of the name is in the
+// way, or velk is stopping) gets no "cloning:" line.
+TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
+    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = d"})}, {"b", srcinfo("b", {})}};
+    world.refused = {{"d", "cannot clone into \"d\": it is an empty directory"}};
+    Plan plan = resolve();
+    EXPECT_FALSE(plan.ok);
+    EXPECT_EQ(plan.clones, Strings{"b"});
+    EXPECT_EQ(out.str(), "aur dependencies: b d\ncloning: " + kUrl + "b\n");
+    EXPECT_EQ(err.str(),
+              "error: d, needed by a: cannot clone into \"d\": it is an empty directory\n");
+    EXPECT_EQ(world.log, (Strings{"-T b d", "-Sp b", "-Sp d", "clone b"}));
 }
 
 TEST_F(AurDeps, AFailedBuildStopsEverythingAfterIt) {
