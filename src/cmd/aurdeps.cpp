@@ -194,6 +194,7 @@ Plan resolve(const std::string& target, World& world, cli::Output& out, cli::Out
 
 bool buildAll(const Plan& plan, World& world, cli::Output& out, cli::Output& err) {
     for (const std::string& name : plan.order) {
+        if (world.stopping()) return false;
         out << "building/installing: " << name << '\n';
         out.flush();
         err.flush();

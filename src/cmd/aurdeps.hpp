@@ -49,6 +49,8 @@ public:
     /// Builds and installs the clone `name` as a dependency, on the shared
     /// terminal; true when that succeeded.
     virtual bool build(const std::string& name) = 0;
+    /// True once velk has been told to stop: no further build may start.
+    virtual bool stopping() = 0;
     /// Removes the clone `name`; the failure's text, or nullopt.
     virtual std::optional<std::string> remove(const std::string& name) = 0;
 };

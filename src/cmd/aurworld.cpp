@@ -56,7 +56,7 @@ public:
         const sys::Outcome o = run("git", {"clone", kAurBase + name}, captured);
         if (o.ok()) return std::nullopt;
         std::string text = failure("git clone", o, captured);
-        if (fresh) {
+        if (leftByGit(name, fresh)) {
             if (auto left = sys::removeTree(name))
                 text += "warning: failed to remove " + name + ": " + *left + '\n';
         }
@@ -140,8 +140,18 @@ public:
 
     bool build(const std::string& name) override {
         if (guard_.stopping()) return false;
-        return sys::runInteractive("makepkg", {"-si", "--asdeps", "--noconfirm"}, name).ok();
+        // --asdeps would also turn a package that the user installed
+        // explicitly, and that is only rebuilt here for a newer version, into
+        // a dependency, and so an orphan to be cleaned away later. An upgrade
+        // without it keeps whatever reason the package had.
+        std::vector<std::string> args = {"-si", "--asdeps", "--noconfirm"};
+        std::string captured;
+        if (run("pacman", {"-Q", "--", name}, captured).ok()) args.erase(args.begin() + 1);
+        if (guard_.stopping()) return false;
+        return sys::runInteractive("makepkg", args, name).ok();
     }
+
+    bool stopping() override { return guard_.stopping(); }
 
     std::optional<std::string> remove(const std::string& name) override {
         return sys::removeTree(name);

@@ -69,7 +69,12 @@ void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     // written: a closed output, a Ctrl-C, a hang-up or a kill during a step
     // must still let velk remove every clone.
     sys::InterruptGuard guard;
-    if (clone(name, out, err)) {
+    const bool fresh = sys::whatExists(name) == sys::Existing::Nothing;
+    if (!clone(name, out, err)) {
+        // Whatever had the package's name before was not ours and stays;
+        // only what git itself kept of a failed clone goes.
+        if (leftByGit(name, fresh)) removeClone(name, err);
+    } else {
         // The AUR packages it needs: all cloned and ordered before anything
         // is built, then built first. When it needs none, nothing here
         // prints.

@@ -27,4 +27,11 @@ std::optional<std::string> packageNameProblem(const std::string& name);
 /// the working directory in any way anyway.
 std::optional<std::string> cloneBlocked(const std::string& name);
 
+/// Whether what stands under `name` after a failed clone is git's own and
+/// goes: nothing of that name was there before git ran (`fresh`), and it
+/// holds a repository. git removes what it made when a clone fails, except a
+/// clone whose checkout failed or was interrupted ("Clone succeeded, but
+/// checkout failed"), which it keeps.
+bool leftByGit(const std::string& name, bool fresh);
+
 }  // namespace cmd

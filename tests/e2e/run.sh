@@ -409,6 +409,7 @@ aur_dependencies() {
         "aur dependencies: velk-e2e-ver" "cloning: $AUR/velk-e2e-ver" \
         "building/installing: velk-e2e-ver" "building/installing: $pkg" "install successful"
     check "velk-e2e-ver 2.0 installed" version_is velk-e2e-ver 2.0-1
+    check "velk-e2e-ver keeps the reason it was installed for" reason_is velk-e2e-ver "$AS_EXPLICIT"
     check "$pkg installed" installed "$pkg"
     check "no clone left" no_clone_left "$pkg" velk-e2e-ver
     show_on_failure

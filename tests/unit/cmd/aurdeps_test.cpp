@@ -32,6 +32,8 @@ public:
     std::map<std::string, std::string> refused;  // name -> why it is not cloned
     std::set<std::string> failingBuilds;
     std::set<std::string> failingRemovals;
+    std::string stopAfterBuild;  // a build after which velk is told to stop
+    bool stopped = false;
     Strings log;
 
     std::string architecture() override { return "x86_64"; }
@@ -63,8 +65,10 @@ public:
     }
     bool build(const std::string& name) override {
         log.push_back("build " + name);
+        if (name == stopAfterBuild) stopped = true;
         return !failingBuilds.count(name);
     }
+    bool stopping() override { return stopped; }
     std::optional<std::string> remove(const std::string& name) override {
         log.push_back("remove " + name);
         if (failingRemovals.count(name)) return "unlinkat " + name + "/x: permission denied";
@@ -230,6 +234,22 @@ TEST_F(AurDeps, AFailedBuildStopsEverythingAfterIt) {
     removeClones(plan, world, err);
     EXPECT_EQ(world.log, (Strings{"build d", "remove b", "remove d", "remove e"}));
     EXPECT_EQ(err.str(), "warning: failed to remove b: unlinkat b/x: permission denied\n");
+}
+
+// A stop (TERM, HUP, an interrupt between two tools) during a build lets
+// no further build start, nor announce itself.
+TEST_F(AurDeps, NoBuildStartsOnceVelkIsStopping) {
+    world.aur = {{"a", srcinfo("a", {"depends = b"})},
+                 {"b", srcinfo("b", {"depends = d"})},
+                 {"d", srcinfo("d", {})}};
+    world.stopAfterBuild = "d";
+    Plan plan = resolve();
+    ASSERT_TRUE(plan.ok);
+    out.str("");
+    world.log.clear();
+    EXPECT_FALSE(buildAll(plan, world, out, err));
+    EXPECT_EQ(out.str(), "building/installing: d\n");
+    EXPECT_EQ(world.log, Strings{"build d"});
 }
 
 TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {

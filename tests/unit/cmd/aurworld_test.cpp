@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 // Each tool appends "NAME ARGS... @ CWD" to $TOOL_LOG, prints $TOOL_OUTPUT
-// and exits with $TOOL_STATUS.
+// and exits with $TOOL_STATUS; `pacman -Q` answers on its own, with
+// $TOOL_QUERY_STATUS (1, not installed, by default).
 const char* const kTool =
     "#!/bin/sh\n"
     "echo \"${0##*/} $* @ $(pwd -P)\" >>\"$TOOL_LOG\"\n"
+    "[ \"${0##*/} $1\" = 'pacman -Q' ] && exit \"${TOOL_QUERY_STATUS:-1}\"\n"
     "printf '%b' \"$TOOL_OUTPUT\"\n"
     "exit \"${TOOL_STATUS:-0}\"\n";
 
@@ -131,8 +133,16 @@ TEST_F(SystemWorld, ClonesBuildsAndRemovesByName) {
     fs::create_directories(work / "b" / "src");
     EXPECT_TRUE(world->build("b"));
     EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
+                             "\npacman -Q -- b @ " + work.string() +
                              "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
                              "\n");
+    // A package that is installed already, and only rebuilt for a newer
+    // version, keeps its install reason: no --asdeps.
+    setenv("TOOL_QUERY_STATUS", "0", 1);
+    EXPECT_TRUE(world->build("b"));
+    unsetenv("TOOL_QUERY_STATUS");
+    EXPECT_EQ(takeLog(), "pacman -Q -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
+                             (work / "b").string() + "\n");
     EXPECT_EQ(world->remove("b"), std::nullopt);
     EXPECT_FALSE(fs::exists(work / "b"));
 

@@ -171,6 +171,21 @@ TEST_F(Install, AFailedCloneLeavesAnExistingDirectoryAlone) {
     EXPECT_EQ(ws.log("makepkg"), "");
 }
 
+// git keeps a clone whose checkout failed or was interrupted; where nothing
+// of that name was there before, it is litter and goes.
+TEST_F(Install, WhatGitKeptOfAFailedCloneGoes) {
+    Result r = install({"foo"}, Env{{"STANDIN_GIT_DO",
+                                     "mkdir -p foo/.git; "
+                                     "echo 'warning: Clone succeeded, but checkout failed.' >&2; "
+                                     "exit 128"}});
+    EXPECT_EQ(r.out, "cloning: " + kUrl + "foo\n");
+    EXPECT_EQ(r.err,
+              "git clone failed: exit status 128\n"
+              "warning: Clone succeeded, but checkout failed.\n\n");
+    EXPECT_EQ(leftInWork(), std::vector<std::string>{});
+    EXPECT_EQ(ws.log("makepkg"), "");
+}
+
 TEST_F(Install, OnlyTheFirstNameCountsAndDashesAreNames) {
     Result r = install({"a", "b"});
     EXPECT_EQ(r.out, "cloning: " + kUrl + "a\nbuilding/installing: a\ninstall successful\n");
