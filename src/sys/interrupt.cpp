@@ -34,6 +34,7 @@ volatile sig_atomic_t runningChild = 0;   // pid of the child being waited for
 volatile sig_atomic_t stopSignal = 0;     // the first SIGTERM or SIGHUP received
 volatile sig_atomic_t idleInterrupt = 0;  // SIGINT or SIGQUIT received with no child
 volatile sig_atomic_t forNextChild = 0;   // received with no child: for the next one
+volatile sig_atomic_t passedAtStart = 0;  // bit per signal passed on by childStarted()
 
 // Whether the signal described by `si` evidently reached velk's whole
 // process group, and so the child too (see the header).
@@ -49,7 +50,10 @@ void onSignal(int sig, siginfo_t* si, void*) {
     if ((sig == SIGTERM || sig == SIGHUP) && stopSignal == 0) stopSignal = sig;
     const pid_t child = runningChild;
     if (child > 0) {
-        if (!reachedTheGroup(sig, si)) kill(child, sig);
+        if (passedAtStart & (1 << sig))
+            passedAtStart = passedAtStart & ~(1 << sig);
+        else if (!reachedTheGroup(sig, si))
+            kill(child, sig);
     } else {
         if ((sig == SIGINT || sig == SIGQUIT) && idleInterrupt == 0) idleInterrupt = sig;
         forNextChild = sig;
@@ -102,10 +106,23 @@ void childStarted(pid_t pid) {
         forNextChild = 0;
         kill(pid, sig);
     }
+    // A signal that arrived while the child was being started waits, held
+    // back, in velk alone: even one from the terminal missed the child, which
+    // was not in the group yet. It goes on to the child now, once; the
+    // handler, which runs when the mask is restored, then leaves it be.
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return;
+    for (const int sig : kCaught) {
+        if (sigismember(&pending, sig) == 1 && sigismember(&active->caught, sig) == 1) {
+            kill(pid, sig);
+            passedAtStart = passedAtStart | (1 << sig);
+        }
+    }
 }
 
 void childExited() {
     runningChild = 0;
+    passedAtStart = 0;
 }
 
 void childEnded(const Outcome& outcome) {
@@ -127,6 +144,7 @@ InterruptGuard::InterruptGuard() {
     stopSignal = 0;
     idleInterrupt = 0;
     forNextChild = 0;
+    passedAtStart = 0;
     GuardState& s = state;
     sigprocmask(SIG_SETMASK, nullptr, &s.child.mask);
     sigemptyset(&s.child.toDefault);

@@ -343,6 +343,28 @@ TEST_F(Run, GuardEndsVelkByTheSignalThatStoppedIt) {
     }
 }
 
+// A signal that arrives while a child is being started is held back in velk
+// alone (the child is not there yet to get it from the terminal): it must
+// still reach the child. Holding it back by hand stands in for the moment.
+TEST_F(Run, ASignalThatArrivesAsTheChildStartsReachesIt) {
+    auto r = runInChild(ws.root, opts(), [&] {
+        sys::InterruptGuard guard;
+        sigset_t held, old;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigprocmask(SIG_BLOCK, &held, &old);
+        raise(SIGINT);
+        std::string out;
+        Outcome o = sys::runCaptured("sh", {"-c", "sleep 5; exit 7"}, out);
+        std::cout << o.text() << std::endl;
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        guard.finish();
+        std::cout << "after\n";
+    });
+    EXPECT_EQ(r.out, "signal: interrupt\n");
+    EXPECT_EQ(r.signal, SIGINT);
+}
+
 TEST_F(Run, AStopSignalWithNoChildRunningEndsVelkAfterTheCleanUp) {
     for (int sig : {SIGINT, SIGTERM}) {
         auto r = runInChild(ws.root, opts(), [&] {
