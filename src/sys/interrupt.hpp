@@ -33,7 +33,9 @@ namespace sys {
 ///   (as `kill %job` does).
 /// Any other sender (`kill PID`, a service manager, timeout) is taken to
 /// have signalled velk alone: the child gets the signal from velk. A signal
-/// that arrives while no child runs goes to the next child that starts.
+/// that arrives while no child runs goes to the next child that starts, and
+/// one that arrives while a child is being started (when even the terminal's
+/// misses it) goes to that child as soon as it is there.
 /// What remains: a process other than the session leader that signals the
 /// whole group (`kill -TERM -PGID`) makes the child receive it twice; and a
 /// `kill PID` typed into the very shell that leads velk's session (velk as a
