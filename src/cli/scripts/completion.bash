@@ -116,6 +116,12 @@ __@PROGRAM@_get_completion_results()
                 if [[ ${quote} == "'" ]]; then
                     [[ ${c} == "'" ]] && quote=""
                 elif [[ ${c} == "\\" ]]; then
+                    # Outside single quotes a backslash-newline vanishes
+                    # before anything else is read: "$\<newline>(" is a
+                    # substitution all the same.
+                    if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
+                        risky=1
+                    fi
                     ((i++))
                 elif [[ ${quote} == "\$'" ]]; then
                     [[ ${c} == "'" ]] && quote=""
