@@ -44,7 +44,7 @@ _@PROGRAM@()
     # A word that would run something there (a command or process substitution, a glob
     # qualifier, arithmetic, an operator) goes as typed instead: a Tab press never runs the
     # line.
-    local word c quote
+    local word c quote subscript
     local -i i risky
     local -a typed
     for word in "${words[@]}"; do
@@ -55,6 +55,9 @@ _@PROGRAM@()
                 if [[ ${quote} == \' ]]; then
                     [[ ${c} == \' ]] && quote=
                 elif [[ ${c} == \\ ]]; then
+                    # Outside single quotes a backslash-newline vanishes before anything else
+                    # is read: "$\<newline>name[" is a subscript all the same.
+                    [[ ${quote} != \$\' && ${word[i+1]-} == $'\n' ]] && risky=1
                     (( i++ ))
                 elif [[ ${quote} == \$\' ]]; then
                     [[ ${c} == \' ]] && quote=
@@ -75,6 +78,21 @@ _@PROGRAM@()
                     elif [[ ${c} == \' && -z ${quote} ]]; then
                         quote=\$\'
                         (( i++ ))
+                    elif [[ ${c} != [\"\'\{] ]]; then
+                        # A "[" after $name, after flags such as $#name or after a special
+                        # parameter such as $@ opens a subscript, whose text zsh expands
+                        # even inside single quotes: $HOME['$(cmd)'] runs cmd.
+                        value=${word[i+1,-1]}
+                        while [[ ${value} == [\#+^=~]* ]]; do
+                            value=${value[2,-1]}
+                        done
+                        subscript=${value%%[^[:alnum:]_]*}
+                        if [[ -z ${subscript} && ${value} != \[* ]]; then
+                            value=${value[2,-1]}
+                        else
+                            value=${value[${#subscript}+1,-1]}
+                        fi
+                        [[ ${value} == \[* ]] && risky=1
                     fi
                 elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
                     risky=1
