@@ -586,8 +586,13 @@ __start_@PROGRAM@()
     COMPREPLY=()
 
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
-    local line=${COMP_LINE-}
-    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* ]]; then
+    # Of the punctuation a plain line may hold, what readline breaks words
+    # at besides "=" and ":": nothing, unless the user put it there (say
+    # COMP_WORDBREAKS+=,), and the package then splits there too.
+    local line=${COMP_LINE-} breaks=${COMP_WORDBREAKS-}
+    breaks=${breaks//[!_.\/,+@%-]/}
+    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* &&
+        (-z ${breaks} || ${line} != *["${breaks}"]*) ]]; then
         # A plain line with the cursor at its end: nothing in it is quoted,
         # expanded or redirected, so its words are what lies between its
         # spaces, as the package would split them. Splitting it here saves

@@ -14,6 +14,9 @@ setup_work() {
     # The tests set these themselves where they need them.
     unset BASH_COMP_DEBUG_FILE VELK_COMPLETION_DESCRIPTIONS VELK_ACTIVE_HELP \
         CLI_COMPLETION_DESCRIPTIONS CLI_ACTIVE_HELP
+    # As readline has it in an interactive bash that never assigned it: "@"
+    # is listed outside one, but no word breaks there until it is assigned.
+    COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/velk-bash.XXXXXX")
     # shellcheck disable=SC2064 # WORK is fixed from here on
     trap "rm -rf '$WORK'" EXIT

@@ -104,6 +104,17 @@ for line in "velk 'a b'" 'velk $HOME' 'velk ~/x' 'velk a\ b' 'velk a*' 'velk >x 
     complete_line
     check "not plain: '$line'" "split by $splitter" 1 "$SPLITS"
 done
+# A user who puts "," in COMP_WORDBREAKS makes readline break words there,
+# and the splitting function with it.
+saved=$COMP_WORDBREAKS
+COMP_WORDBREAKS+=,
+set_line "velk a,b"
+COMP_WORDS=(velk a , b) COMP_CWORD=3
+complete_line
+check "readline breaks at ," "split by $splitter" 1 "$SPLITS"
+show "${GOT_WORDS[@]}"
+check "readline breaks at ," "words" "(velk|a|,|b)" "$REPLY"
+COMP_WORDBREAKS=$saved
 set_line "velk ins foo" 8
 complete_line
 check "cursor before the end" "split by $splitter" 1 "$SPLITS"
