@@ -109,7 +109,7 @@ done
 saved=$COMP_WORDBREAKS
 COMP_WORDBREAKS+=,
 set_line "velk a,b"
-COMP_WORDS=(velk a , b) COMP_CWORD=3
+COMP_WORDS=(velk a "," b) COMP_CWORD=3
 complete_line
 check "readline breaks at ," "split by $splitter" 1 "$SPLITS"
 show "${GOT_WORDS[@]}"
