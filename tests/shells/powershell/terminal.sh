@@ -55,7 +55,7 @@ synced=0 sync_line=
 # Waits until the sync file has one more line, and keeps it in sync_line.
 next_sync() {
     synced=$((synced + 1))
-    wait_lines "$sync" "$synced" 60 || exit 1
+    wait_lines "$sync" "$synced" 180 || exit 1  # pwsh is slow on a loaded machine
     sync_line=$SYNC_LAST
 }
 # Checks the line that the shell wrote to the sync file.
