@@ -18,17 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$velk_man" "$work" 2026-01-01 "velk test" "$extra"/*.man || exit 1
 
-fail=0
-check() { # description, then a command that prints nothing when all is well
-    local out
-    if out=$("${@:2}" 2>&1) && [[ -z $out ]]; then
-        echo "ok - $1"
-    else
-        echo "FAIL - $1"
-        printf '%s\n' "$out" | sed 's/^/    /'
-        fail=1
-    fi
-}
+# shellcheck source=../check.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../check.bash"
 has_section() { # page, heading
     grep -qxF "$2" "$work/$1.1" || echo "$1.1 has no $2"
 }

@@ -43,17 +43,8 @@ export MAKEFLAGS=-j6
     exit 1
 }
 
-fail=0
-check() { # description, then a command that prints nothing when all is well
-    local out
-    if out=$("${@:2}" 2>&1) && [[ -z $out ]]; then
-        echo "ok - $1"
-    else
-        echo "FAIL - $1"
-        printf '%s\n' "$out" | sed 's/^/    /'
-        fail=1
-    fi
-}
+# shellcheck source=../check.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../check.bash"
 
 pkg=$(find "$work/dist" -maxdepth 1 -name "velk-$version-*.pkg.tar.*" ! -name 'velk-debug-*')
 [[ -f $pkg ]] || {

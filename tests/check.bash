@@ -1,0 +1,15 @@
+# One check of a test script, sourced by the scripts that print a line per
+# check: check DESCRIPTION COMMAND [ARG...] runs the command, which must
+# succeed and print nothing; "ok - DESCRIPTION" or "FAIL - DESCRIPTION" and
+# what it printed. Any failure sets fail=1.
+fail=0
+check() {
+    local out
+    if out=$("${@:2}" 2>&1) && [[ -z $out ]]; then
+        echo "ok - $1"
+    else
+        echo "FAIL - $1"
+        printf '%s\n' "$out" | sed 's/^/    /'
+        fail=1
+    fi
+}
