@@ -2,6 +2,7 @@
 # check: check DESCRIPTION COMMAND [ARG...] runs the command, which must
 # succeed and print nothing; "ok - DESCRIPTION" or "FAIL - DESCRIPTION" and
 # what it printed. Any failure sets fail=1.
+# shellcheck disable=SC2034 # fail is read by the script that sources this
 fail=0
 check() {
     local out
