@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Start-up cost of velk's hot paths, and of a Tab press, as ratios: each hot
-# command against /bin/true (instructions counted by callgrind, which repeat
-# on any machine; median peak resident set and median wall time over
-# interleaved runs), and the Tab press on "velk ins" in bash, zsh and fish
-# against each shell's own completion of "git che".
+# Start-up cost of velk's hot paths, a Tab press and an install, as ratios:
+# each hot command against /bin/true (instructions counted by callgrind, which
+# repeat on any machine; median peak resident set and median wall time, each
+# command run after a /bin/true run of its own, round after round), for each
+# velk given (the bench target gives the build's own and the same objects
+# linked the other way: a static PIE and one on the system's C library); the
+# Tab press on "velk ins" in bash, zsh and fish against each shell's own
+# completion of "git che"; then bench/install.sh with the first velk.
 #
-# usage: bench/run.sh VELK SPAWN [RUNS] [PRESSES]
-#   SPAWN is bench/spawn.cpp built (velk_bench_spawn). A part whose tools are
-#   missing (valgrind, git, zsh, fish, bash-completion) is left out, saying so.
+# usage: bench/run.sh SPAWN VELK [VELK...]
+#   SPAWN is bench/spawn.cpp built (velk_bench_spawn). BENCH_RUNS (300) and
+#   BENCH_PRESSES (200) set the number of runs and presses; BENCH_INSTALL=0
+#   leaves the install out. A part whose tools are missing (valgrind, git,
+#   zsh, fish, bash-completion, pacman) is left out, saying so.
 set -euo pipefail
-velk=$(readlink -f "${1:?usage: bench/run.sh VELK SPAWN [RUNS] [PRESSES]}")
-spawn=$(readlink -f "${2:?usage: bench/run.sh VELK SPAWN [RUNS] [PRESSES]}")
-runs=${3:-300}
-presses=${4:-200}
+usage="usage: bench/run.sh SPAWN VELK [VELK...]"
+spawn=$(readlink -f "${1:?$usage}")
+: "${2:?$usage}"
+velks=()
+for v in "${@:2}"; do
+    velks+=("$(readlink -f "$v")")
+done
+velk=${velks[0]}
+runs=${BENCH_RUNS:-300}
+presses=${BENCH_PRESSES:-200}
 here=$(dirname "$(readlink -f "$0")")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk-bench.XXXXXX")
@@ -24,9 +35,25 @@ ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN {if (a == "n/a" || b == "n/a" || b == 0) print "n/a"; else printf "%.2f\n", a / b}'
 }
 
+# How a velk is linked, for the column headings.
+link_kind() {
+    local headers
+    if ! headers=$(LC_ALL=C readelf -hlW "$1" 2>/dev/null); then
+        basename -- "$1"
+    elif grep -q INTERP <<<"$headers"; then
+        echo "shared glibc"
+    elif grep -Eq 'Type: +DYN' <<<"$headers"; then
+        echo "static PIE"
+    else
+        echo "static"
+    fi
+}
+
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
 echo "Machine: ${cpu:-unknown CPU}, $(nproc) cores, $(uname -sr); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "velk: $velk ($(file -b "$velk" | cut -d, -f1-2 | sed 's/ELF 64-bit LSB //'))"
+for v in "${velks[@]}"; do
+    echo "velk: $v ($(link_kind "$v"))"
+done
 echo
 
 # --- hot commands ------------------------------------------------------------
@@ -52,33 +79,72 @@ instructions() {
     awk '/^summary:/ {print $2}' "$work/callgrind"
 }
 
-names=(/bin/true "velk __complete ''" "velk __complete ins" "velk completion bash"
-    "velk __complete install -" "velk --help" "velk install --help")
-commands=(/bin/true -- "$velk" __complete '' -- "$velk" __complete ins -- "$velk" completion bash
-    -- "$velk" __complete install - -- "$velk" --help -- "$velk" install --help)
+hot=("__complete ''" "__complete ins" "completion bash" "__complete install -" "--help"
+    "install --help")
+hot_argv=(__complete '' -- __complete ins -- completion bash -- __complete install - -- --help
+    -- install --help)
+# hot_words I: the words of hot command I in the array words.
+hot_words() {
+    local i=0 w
+    words=()
+    for w in "${hot_argv[@]}"; do
+        if [[ $w == -- ]]; then
+            i=$((i + 1))
+        elif ((i == $1)); then
+            words+=("$w")
+        fi
+    done
+}
+# /bin/true as the reference, then every hot command of every velk.
+commands=(/bin/true)
+for v in "${velks[@]}"; do
+    for ((k = 0; k < ${#hot[@]}; k++)); do
+        hot_words "$k"
+        commands+=(-- "$v" "${words[@]}")
+    done
+done
 mapfile -t timings < <("${session_env[@]}" "$spawn" "$runs" "${commands[@]}")
 command -v valgrind >/dev/null || echo "(valgrind is not installed: no instruction counts)"
 
-printf '%-28s %12s %6s %9s %6s %9s %6s\n' command instructions ratio "RSS KiB" ratio "wall us" ratio
-base_ins=$(instructions /bin/true)
-read -r base_us base_rss <<<"${timings[0]}"
-i=0 start=0
-for name in "${names[@]}"; do
-    # The command's words: from start up to the next "--".
-    argv=()
-    for ((j = start; j < ${#commands[@]}; j++)); do
-        [[ ${commands[j]} == -- ]] && break
-        argv+=("${commands[j]}")
-    done
-    start=$((j + 1))
-    ins=$(instructions "${argv[@]}")
-    read -r us rss <<<"${timings[i]}"
-    printf '%-28s %12s %6s %9s %6s %9s %6s\n' "$name" "$ins" "$(ratio "$ins" "$base_ins")" \
-        "$rss" "$(ratio "$rss" "$base_rss")" "$us" "$(ratio "$us" "$base_us")"
-    i=$((i + 1))
+columns='%12s %6s %8s %6s %8s %6s'
+row_format="%-26s"
+heading=("")
+for v in "${velks[@]}"; do
+    row_format+="  $columns"
+    heading+=("$(link_kind "$v")" "" "" "" "" "")
 done
-echo "(wall and RSS: medians of $runs interleaved runs; instructions: callgrind, one run;"
-echo " each in the same environment of $((${#session_env[@]} - 2)) variables, a desktop session's)"
+row_format+='\n'
+# shellcheck disable=SC2059 # the format is built above
+printf "$row_format" "${heading[@]}"
+row=(command)
+for v in "${velks[@]}"; do
+    row+=(instructions ratio "RSS KiB" ratio "wall us" ratio)
+done
+# shellcheck disable=SC2059
+printf "$row_format" "${row[@]}"
+base_ins=$(instructions /bin/true)
+read -r base_us base_rss _ <<<"${timings[0]}"
+row=(/bin/true)
+for v in "${velks[@]}"; do
+    row+=("$base_ins" 1.00 "$base_rss" 1.00 "$base_us" 1.00)
+done
+# shellcheck disable=SC2059
+printf "$row_format" "${row[@]}"
+for ((k = 0; k < ${#hot[@]}; k++)); do
+    hot_words "$k"
+    row=("velk ${hot[k]}")
+    for ((b = 0; b < ${#velks[@]}; b++)); do
+        ins=$(instructions "${velks[b]}" "${words[@]}")
+        read -r us rss ref_us ref_rss <<<"${timings[1 + b * ${#hot[@]} + k]}"
+        row+=("$ins" "$(ratio "$ins" "$base_ins")" "$rss" "$(ratio "$rss" "$ref_rss")" "$us"
+            "$(ratio "$us" "$ref_us")")
+    done
+    # shellcheck disable=SC2059
+    printf "$row_format" "${row[@]}"
+done
+echo "(wall and RSS: medians of $runs runs, each after a /bin/true run of its own, whose median"
+echo " the ratio is against; instructions: callgrind, one run; each in the same environment of"
+echo " $((${#session_env[@]} - 2)) variables, a desktop session's)"
 echo
 
 # --- Tab presses -------------------------------------------------------------
@@ -122,15 +188,25 @@ else
         loop='velk completion fish | source; source /usr/share/fish/completions/git.fish
               complete -C "velk ins" >/dev/null; complete -C "git che" >/dev/null
               for i in (seq $argv[2]); complete -C $argv[1] >/dev/null; end'
-        mapfile -t fish_times < <("$spawn" 5 fish --no-config -c "$loop" 'velk ins' "$fish_presses" \
-            -- fish --no-config -c "$loop" 'git che' "$fish_presses" -- fish --no-config -c "$loop" x 0)
-        read -r fv _ <<<"${fish_times[0]}"
-        read -r fg _ <<<"${fish_times[1]}"
-        read -r f0 _ <<<"${fish_times[2]}"
-        fv=$(((fv - f0) / fish_presses)) fg=$(((fg - f0) / fish_presses))
+        # The fish with no presses is the reference that each one follows.
+        mapfile -t fish_times < <("$spawn" 5 fish --no-config -c "$loop" x 0 \
+            -- fish --no-config -c "$loop" 'velk ins' "$fish_presses" \
+            -- fish --no-config -c "$loop" 'git che' "$fish_presses")
+        read -r fv _ fv0 _ <<<"${fish_times[1]}"
+        read -r fg _ fg0 _ <<<"${fish_times[2]}"
+        fv=$(((fv - fv0) / fish_presses)) fg=$(((fg - fg0) / fish_presses))
         printf '%-28s %12s %12s %6s\n' "fish (git.fish)" "$fv" "$fg" "$(ratio "$fv" "$fg")"
     else
         echo "(fish or its git completion is missing: no fish row)"
     fi
 fi
 echo "(medians of $presses presses, alternating; fish: $((presses / 4)) presses, 5 rounds)"
+
+# --- install -----------------------------------------------------------------
+echo
+if [[ ${BENCH_INSTALL:-1} == 0 ]]; then
+    echo "(BENCH_INSTALL=0: no install benchmark)"
+else
+    cd "$here"
+    bash "$here/install.sh" "$velk"
+fi
