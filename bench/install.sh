@@ -91,22 +91,20 @@ BEGIN {
         dir = name "-" version[i]
         print "sync/" dir > dirs
         printf "@@ sync/%s/desc\n", dir > all
-        desc = all
-        printf "%%FILENAME%%\n%s-%s-x86_64.pkg.tar.zst\n\n%%NAME%%\n%s\n\n%%BASE%%\n%s\n\n%%VERSION%%\n%s\n\n", name, version[i], name, name, version[i] > desc
-        printf "%%DESC%%\n%s %s %s %s %s\n\n%%CSIZE%%\n%d\n\n%%ISIZE%%\n%d\n\n", word(8), word(5), word(9), word(4), word(7), rand() * 5e6, rand() * 2e7 > desc
-        printf "%%MD5SUM%%\n%s\n\n%%SHA256SUM%%\n%s\n\n%%PGPSIG%%\n%s\n\n", hex(32), hex(64), b64(400) > desc
-        printf "%%URL%%\nhttps://%s.example.org/\n\n%%LICENSE%%\nGPL\n\n%%ARCH%%\nx86_64\n\n", word(8) > desc
-        printf "%%BUILDDATE%%\n%d\n\n%%PACKAGER%%\n%s %s <%s@archlinux.org>\n\n", 1.7e9 + rand() * 3e7, word(6), word(8), word(6) > desc
-        if (provides != "") printf "%%PROVIDES%%\n%s\n", provides > desc
-        if (deps != "") printf "%%DEPENDS%%\n%s\n", deps > desc
+        printf "%%FILENAME%%\n%s-%s-x86_64.pkg.tar.zst\n\n%%NAME%%\n%s\n\n%%BASE%%\n%s\n\n%%VERSION%%\n%s\n\n", name, version[i], name, name, version[i] > all
+        printf "%%DESC%%\n%s %s %s %s %s\n\n%%CSIZE%%\n%d\n\n%%ISIZE%%\n%d\n\n", word(8), word(5), word(9), word(4), word(7), rand() * 5e6, rand() * 2e7 > all
+        printf "%%MD5SUM%%\n%s\n\n%%SHA256SUM%%\n%s\n\n%%PGPSIG%%\n%s\n\n", hex(32), hex(64), b64(400) > all
+        printf "%%URL%%\nhttps://%s.example.org/\n\n%%LICENSE%%\nGPL\n\n%%ARCH%%\nx86_64\n\n", word(8) > all
+        printf "%%BUILDDATE%%\n%d\n\n%%PACKAGER%%\n%s %s <%s@archlinux.org>\n\n", 1.7e9 + rand() * 3e7, word(6), word(8), word(6) > all
+        if (provides != "") printf "%%PROVIDES%%\n%s\n", provides > all
+        if (deps != "") printf "%%DEPENDS%%\n%s\n", deps > all
         if (i < installed) {
             print "local/" dir > dirs
             printf "@@ local/%s/desc\n", dir > all
-            ldesc = all
-            printf "%%NAME%%\n%s\n\n%%VERSION%%\n%s\n\n%%BASE%%\n%s\n\n%%ARCH%%\nx86_64\n\n", name, version[i], name > ldesc
-            printf "%%BUILDDATE%%\n1700000000\n\n%%INSTALLDATE%%\n1700000000\n\n%%SIZE%%\n1000\n\n%%REASON%%\n1\n\n" > ldesc
-            if (provides != "") printf "%%PROVIDES%%\n%s\n", provides > ldesc
-            if (deps != "") printf "%%DEPENDS%%\n%s\n", deps > ldesc
+            printf "%%NAME%%\n%s\n\n%%VERSION%%\n%s\n\n%%BASE%%\n%s\n\n%%ARCH%%\nx86_64\n\n", name, version[i], name > all
+            printf "%%BUILDDATE%%\n1700000000\n\n%%INSTALLDATE%%\n1700000000\n\n%%SIZE%%\n1000\n\n%%REASON%%\n1\n\n" > all
+            if (provides != "") printf "%%PROVIDES%%\n%s\n", provides > all
+            if (deps != "") printf "%%DEPENDS%%\n%s\n", deps > all
             printf "@@ local/%s/files\n%%FILES%%\n\n", dir > all
         }
         if (i >= installed) print name > names_out
