@@ -217,7 +217,9 @@ env_vars=(HOME="$work/home" PATH="$work/bin" LANG=C.UTF-8 GIT_CONFIG_NOSYSTEM=1
     GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_COUNT=1
     GIT_CONFIG_KEY_0="url.file://$work/aur/.insteadOf" GIT_CONFIG_VALUE_0="https://aur.archlinux.org/")
 now() { date +%s%N; }
-count() { grep -c -- "$1" "$log" || true; }
+# count PATTERN: the logged calls that match PATTERN (an extended regular
+# expression), whatever order their options come in.
+count() { grep -Ec -- "$1" "$log" || true; }
 
 printf '%-32s %6s %8s  %9s %7s  %5s %5s %5s %5s %7s\n' install "delay" "wall s" processes minimum \
     git -T -Sp -Q makepkg
@@ -240,8 +242,8 @@ for delay in ${BENCH_CLONE_DELAYS:-0 200}; do
         fi
         printf '%-32s %3s ms %8s  %9s %7s  %5s %5s %5s %5s %7s\n' "$label" "$delay" \
             "$(awk -v ns=$((end - start)) 'BEGIN {printf "%.2f", ns / 1e9}')" "$(wc -l <"$log")" \
-            "$minimum" "$(count '^git clone ')" "$(count '^pacman .*-T')" "$(count '^pacman .*-Sp')" \
-            "$(count '^pacman .*-Q')" "$(count '^makepkg ')"
+            "$minimum" "$(count '^git clone ')" "$(count '^pacman (.* )?-T')" "$(count '^pacman (.* )?-S[a-z]*p')" \
+            "$(count '^pacman (.* )?-Q')" "$(count '^makepkg ')"
     done
 done
 echo "(one run each; velk with the real git and pacman ($("$real_pacman" --version | sed -n 's/.*\(Pacman v[^ ]*\).*/\1/p')),"
