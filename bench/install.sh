@@ -16,7 +16,8 @@
 # velk runs with a PATH of wrappers only: each logs its call and runs the
 # real tool (git, pacman, vercmp) or the stand-in (makepkg), so every process
 # velk starts is counted, and a tool it would start that has no wrapper
-# fails the install instead of going uncounted. The git wrapper can wait
+# fails the install instead of going uncounted. A wrapper adds a /bin/sh
+# start (about a millisecond) to the wall time. The git wrapper can wait
 # before each clone (BENCH_CLONE_DELAY_MS, here 0 and 200), as a real AUR
 # further away would.
 #
