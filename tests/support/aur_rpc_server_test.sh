@@ -22,6 +22,8 @@ ip link set lo up || exit 1
 
 # shellcheck source=../check.bash
 . "$HERE/../check.bash"
+# shellcheck source=aur_rpc.bash
+. "$HERE/aur_rpc.bash"
 
 # shellcheck disable=SC2317 # called through check
 equals() { [[ $1 == "$2" ]] || printf 'got:      %s\nexpected: %s\n' "$1" "$2"; }
@@ -56,25 +58,18 @@ pkgbase = libfoo-git
 pkgname = libfoo-git
 SRCINFO
 
-# start [ARG...]: the server in the background; sets $pid and $port once it listens.
+# start [ARG...]: the server in the background; sets $pid and $base once it listens.
 start() {
-    rm -f "$work/port"
-    "$server" --port-file "$work/port" --log "$work/log" "$@" &
-    pid=$!
-    local i
-    for ((i = 0; i < 200; i++)); do
-        [[ -s $work/port ]] && break
-        sleep 0.05
-    done
-    port=$(cat "$work/port" 2>/dev/null)
+    aur_rpc_start "$server" "$work" "$@"
+    pid=$aur_rpc_pid base=${aur_rpc_url-}
 }
 
 get() { # get PATH: the answer's body on standard output, curl's status as ours
-    curl -fsS --globoff --proto =http --max-time 10 -- "http://127.0.0.1:$port$1"
+    curl -fsS --globoff --proto =http --max-time 10 -- "$base$1"
 }
 
 start --requests 5 --seconds 60 "$work/utils.SRCINFO" "$work/libfoo.SRCINFO"
-check "it listens and says on which port" test -n "$port"
+check "it listens and says on which port" test -n "$base"
 
 check "an info answer for a split member, an unknown name left out" equals \
     "$(get '/rpc/v5/info?arg[]=nvidia-470xx-dkms&arg[]=nosuch&arg[]=libfoo%2Dgit')" \
@@ -89,7 +84,7 @@ check "an unknown path: curl -f fails with 22" equals "$?" 22
 get '/rpc/v5/info?arg[]=nvidia-470xx-utils' >/dev/null
 wait "$pid"
 check "after its five requests it ends by itself, with status 0" equals "$?" 0
-check "the log holds each request's target" equals "$(cat "$work/log")" "$(printf '%s\n' \
+check "the log holds each request's target" equals "$(cat "$work/rpc.log")" "$(printf '%s\n' \
     '/rpc/v5/info?arg[]=nvidia-470xx-dkms&arg[]=nosuch&arg[]=libfoo%2Dgit' \
     '/rpc/v5/search/libfoo.so?by=provides' '/rpc/v5/search/x?by=name' /nowhere \
     '/rpc/v5/info?arg[]=nvidia-470xx-utils')"
