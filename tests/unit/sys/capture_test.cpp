@@ -3,6 +3,12 @@
 #include "sys/capture.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <iostream>
+
+#include "stand-ins/workspace.hpp"
+#include "sys/interrupt.hpp"
 
 namespace {
 
@@ -45,9 +51,30 @@ TEST(RunSplit, ReportsAMissingProgramAndEndsWithTheChild) {
               "exec: \"velk-no-such-tool\": executable file not found in $PATH");
 
     // A grandchild left holding both pipes does not keep the read going.
-    const auto s = sh("sleep 30 & echo done");
+    const auto s = sh("sleep 60 & echo $!");
     EXPECT_TRUE(s.outcome.ok());
-    EXPECT_EQ(s.out, "done\n");
+    ASSERT_FALSE(s.out.empty());
+    kill(std::stoi(s.out), SIGKILL);
+}
+
+// The guard's rules hold as for every child: a signal sent to velk alone is
+// passed on, and velk ends by it after the clean-up; an inherited "ignore
+// SIGCHLD" does not lose the status.
+TEST(RunSplit, FollowsTheGuardAndCollectsTheStatus) {
+    standins::Workspace ws{standins::kNoTools};
+    standins::ChildOptions o;
+    o.env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
+    o.cwd = ws.work.string();
+    auto r = standins::runInChild(ws.root, o, [] {
+        signal(SIGCHLD, SIG_IGN);
+        std::cout << sh("exit 3").outcome.text() << "\n";
+        sys::InterruptGuard guard;
+        std::cout << sh("kill -s TERM $PPID; exec sleep 30").outcome.text() << std::endl;
+        guard.finish();
+        std::cout << "after\n";
+    });
+    EXPECT_EQ(r.out, "exit status 3\nsignal: terminated\n");
+    EXPECT_EQ(r.signal, SIGTERM);
 }
 
 }  // namespace
