@@ -98,12 +98,13 @@ Result<std::string> fetch(const std::string& url, const sys::SplitRunner& run);
 
 /// Asks for every one of `names` (several per request) and returns the
 /// packages found, in the answers' order; names the AUR does not know are
-/// simply not among them. The first failing request ends it with its error
-/// (prefixed with the URL where the answer was malformed).
+/// simply not among them. The first failing request ends it with its error:
+/// fetch()'s, or the reader's after the quoted URL ("URL": malformed
+/// answer: ..., "URL": the aur answered with an error: "TEXT").
 Result<std::vector<Package>> info(const std::string& baseUrl, const std::vector<std::string>& names,
                                   const sys::SplitRunner& run);
 
-/// Asks which packages provide `name`.
+/// Asks which packages provide `name`, with the errors of info().
 Result<std::vector<Found>> providers(const std::string& baseUrl, const std::string& name,
                                      const sys::SplitRunner& run);
 
