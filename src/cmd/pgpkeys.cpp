@@ -1,0 +1,75 @@
+#include "cmd/pgpkeys.hpp"
+
+#include <algorithm>
+
+namespace cmd::pgpkeys {
+
+namespace {
+
+// gpg's listing of a few keys is some hundred bytes per key.
+constexpr size_t kMaxListing = 1 << 20;
+
+std::string normalized(const std::string& key) {
+    std::string out;
+    for (char c : key) {
+        if (c == ' ') continue;
+        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (out.size() > 2 && out[0] == '0' && out[1] == 'X') out.erase(0, 2);
+    return out;
+}
+
+// The fingerprints of a --with-colons listing: field 10 of each "fpr" line.
+std::vector<std::string> fingerprints(const std::string& listing) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = listing.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("fpr:", 0) != 0) continue;
+        size_t field = 0, pos = 0;
+        for (; field < 9 && pos != std::string::npos; ++field) {
+            pos = line.find(':', pos);
+            if (pos != std::string::npos) ++pos;
+        }
+        if (pos == std::string::npos) continue;
+        out.push_back(normalized(line.substr(pos, line.find(':', pos) - pos)));
+    }
+    return out;
+}
+
+}  // namespace
+
+Missing missingKeys(const std::vector<std::string>& keys, const sys::SplitRunner& run) {
+    Missing m;
+    std::vector<std::string> asked;
+    for (const auto& k : keys)
+        if (std::find(asked.begin(), asked.end(), k) == asked.end()) asked.push_back(k);
+    if (asked.empty()) return m;
+
+    for (const auto& k : asked) {
+        // One key per run: a key gpg cannot parse makes it list none of the
+        // others. Its status tells nothing either (0 when one of several
+        // keys is there, 2 when none is): only the listing counts.
+        const sys::Split s =
+            run("gpg", {"--batch", "--with-colons", "--list-keys", "--", k}, kMaxListing);
+        if (s.outcome.kind != sys::Outcome::Kind::Exited) {
+            m.keys.clear();
+            m.error = "gpg --list-keys failed: " + s.outcome.text();
+            return m;
+        }
+        const auto known = fingerprints(s.out);
+        const std::string want = normalized(k);
+        const bool there =
+            !want.empty() && std::any_of(known.begin(), known.end(), [&](const std::string& f) {
+                return f.size() >= want.size() &&
+                       f.compare(f.size() - want.size(), want.size(), want) == 0;
+            });
+        if (!there) m.keys.push_back(k);
+    }
+    return m;
+}
+
+}  // namespace cmd::pgpkeys

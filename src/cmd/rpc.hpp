@@ -1,0 +1,133 @@
+// The AUR's RPC interface: where it is, what velk asks it, and what its
+// answers say. Requests go through curl as a child process (see fetch());
+// the answers are read with a JSON library inside rpc.cpp only, so that
+// nothing of it reaches the start-up of a completion request.
+//
+// Texts from an answer are kept as the AUR sent them: names, bases,
+// versions and dependency strings may hold any bytes but invalid UTF-8, and
+// a caller that prints one quotes it (base::quote). Error texts, by
+// contrast, are ready to print: what they show of an answer or of a URL is
+// quoted already.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/capture.hpp"
+
+namespace cmd::rpc {
+
+/// A value, or the text of why there is none (complete for the user after
+/// a "...: " prefix).
+template <class T>
+struct Result {
+    T value{};
+    std::optional<std::string> error;
+};
+
+/// The AUR's address when VELK_AUR_URL is unset or empty.
+inline constexpr const char* kDefaultBase = "https://aur.archlinux.org";
+
+/// The base URL of the AUR's git repositories and of its RPC interface,
+/// from the value of VELK_AUR_URL (nullptr when unset): an http:// or
+/// https:// URL with a host, given without trailing slashes (any are
+/// dropped), with no query, fragment, white space or control character.
+/// The scheme is returned in lower case.
+Result<std::string> aurBase(const char* env);
+
+/// The clone URL of package base `base`: "BASE_URL/BASE".
+std::string cloneUrl(const std::string& baseUrl, const std::string& base);
+
+/// The info requests for `names` (exact package names, not bases): each
+/// "BASE_URL/rpc/v5/info?arg[]=A&arg[]=B..." with the names
+/// percent-encoded, as many per URL as keep it under kMaxUrl bytes, in the
+/// order given, each name once. A name too long for that gets a URL of its
+/// own. No names, no URL.
+std::vector<std::string> infoUrls(const std::string& baseUrl,
+                                  const std::vector<std::string>& names);
+
+/// The request for the packages that provide `name`:
+/// "BASE_URL/rpc/v5/search/NAME?by=provides", the name percent-encoded.
+std::string providesUrl(const std::string& baseUrl, const std::string& name);
+
+/// How long an info URL may be; the AUR's own limit is near 4,000 bytes.
+inline constexpr size_t kMaxUrl = 4000;
+
+/// One package of a search answer. `name` and `base` are valid package
+/// names (packageNameProblem).
+struct Found {
+    std::string name;
+    std::string base;
+    std::string version;  ///< [epoch:]pkgver-pkgrel
+};
+
+/// One package of an info answer. The arrays left out of the answer are
+/// empty.
+struct Package : Found {
+    std::vector<std::string> provides, depends, makeDepends, checkDepends;
+};
+
+/// Reads an info answer. A malformed answer (not JSON, nested deeper than
+/// an answer is, a field of the wrong type, a name that is not a valid
+/// package name), or an answer of type "error", gives an error and no
+/// package. Never throws.
+Result<std::vector<Package>> readInfo(std::string_view answer);
+
+/// Reads a search answer, with the same rules.
+Result<std::vector<Found>> readSearch(std::string_view answer);
+
+/// The most of an answer velk reads; a longer one is an error, never cut.
+inline constexpr size_t kMaxAnswer = 8 * 1024 * 1024;
+
+/// How long curl may take to connect, and for a whole request, in seconds.
+inline constexpr int kConnectSeconds = 20;
+inline constexpr int kRequestSeconds = 60;
+
+/// curl's arguments for `url`: failing on HTTP errors, silent but for its
+/// error message, only the URL's own scheme allowed, bounded in time, no
+/// URL globbing (the brackets of "arg[]" are literal), the URL after "--".
+std::vector<std::string> curlArgs(const std::string& url);
+
+/// GETs `url` with curl through `run` and returns the answer. Errors, in
+/// one line: curl "URL" failed: REASON (curl's own message where it gave
+/// one, e.g. that it is not on PATH or could not connect), or that the
+/// answer was larger than kMaxAnswer.
+Result<std::string> fetch(const std::string& url, const sys::SplitRunner& run);
+
+/// Asks for every one of `names` (several per request) and returns the
+/// packages found, in the answers' order; names the AUR does not know are
+/// simply not among them. The first failing request ends it with its error:
+/// fetch()'s, or the reader's after the quoted URL ("URL": malformed
+/// answer: ..., "URL": the aur answered with an error: "TEXT").
+Result<std::vector<Package>> info(const std::string& baseUrl, const std::vector<std::string>& names,
+                                  const sys::SplitRunner& run);
+
+/// Asks which packages provide `name`, with the errors of info().
+Result<std::vector<Found>> providers(const std::string& baseUrl, const std::string& name,
+                                     const sys::SplitRunner& run);
+
+/// What one clone brings: the base and those of `names` it builds, in the
+/// order they were asked for.
+struct Clone {
+    std::string base;
+    std::vector<std::string> packages;
+};
+
+/// What to clone for `names`, from an info answer about them.
+struct ClonePlan {
+    std::vector<Clone> clones;         ///< one per base, in the order first needed
+    std::vector<std::string> unknown;  ///< names no package of the answer has
+};
+
+/// Groups `names` by the base of the package of that name in `packages`:
+/// several names of one base make one clone.
+ClonePlan planClones(const std::vector<std::string>& names, const std::vector<Package>& packages);
+
+/// The provider of `name` to take from a provides search: the only one, or
+/// none (nullopt) when there is none. Several give an error that lists
+/// them: several aur packages provide "NAME": "a", "b"
+Result<std::optional<Found>> pickProvider(const std::string& name, const std::vector<Found>& found);
+
+}  // namespace cmd::rpc
