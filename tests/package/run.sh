@@ -161,6 +161,7 @@ check "the packaged velk is a PIE with full RELRO that needs only libc" linked
 completion_page() {
     local page=$work/root/usr/share/man/man1/velk-completion.1.gz text
     if [[ -e $page ]]; then text=$(gzip -dc "$page"); else text=$(cat "${page%.gz}"); fi
+    text=${text//\\-/-} # man(7) source writes a hyphen as \-
     grep -q '/usr/share/bash-completion/completions/velk' <<<"$text" ||
         echo "velk-completion(1) does not name /usr/share/bash-completion/completions/velk"
     grep -n '/usr/local' <<<"$text"
