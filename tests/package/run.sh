@@ -107,6 +107,8 @@ checked() {
         echo "check() did not pass every test"
 }
 check "check() ran the tests, and they passed" checked
+# What check() skipped, and why.
+sed -n '/^The following tests did not run:/,/^$/p' "$work/makepkg.log"
 
 pkg=$(find "$work/build" -maxdepth 1 -name "velk-$version-*.pkg.tar.*" ! -name 'velk-debug-*')
 [[ -f $pkg ]] || {
@@ -164,7 +166,7 @@ completion_page() {
     text=${text//\\-/-} # man(7) source writes a hyphen as \-
     grep -q '/usr/share/bash-completion/completions/velk' <<<"$text" ||
         echo "velk-completion(1) does not name /usr/share/bash-completion/completions/velk"
-    grep -n '/usr/local' <<<"$text"
+    if grep -q '/usr/local' <<<"$text"; then echo "velk-completion(1) names /usr/local"; fi
 }
 check "the packaged manual pages name the package's paths" completion_page
 exit $fail
