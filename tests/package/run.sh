@@ -108,7 +108,17 @@ checked() {
 }
 check "check() ran the tests, and they passed" checked
 # What check() skipped, and why.
-sed -n '/^The following tests did not run:/,/^$/p' "$work/makepkg.log"
+grep -E '^\s+[0-9]+ - .*\(Skipped\)$' "$work/makepkg.log" | sed 's/^\s*/check() skipped /'
+# The flags that CMake was given are makepkg.conf's, LTO and the debug
+# package's prefix map among them.
+flags() {
+    local cache=$work/build/src/build/CMakeCache.txt flag
+    for flag in -flto=auto -ffile-prefix-map= -fstack-clash-protection -D_GLIBCXX_ASSERTIONS; do
+        grep -q "^CMAKE_CXX_FLAGS:STRING=.*$flag" "$cache" || echo "CXXFLAGS lack $flag"
+    done
+    grep -q '^CMAKE_EXE_LINKER_FLAGS:STRING=.*-z,now' "$cache" || echo "LDFLAGS lack -z,now"
+}
+check "the build had Arch's flags" flags
 
 pkg=$(find "$work/build" -maxdepth 1 -name "velk-$version-*.pkg.tar.*" ! -name 'velk-debug-*')
 [[ -f $pkg ]] || {
