@@ -8,13 +8,24 @@
 # is there, the test runs under its plain name; a driver that still finds
 # something missing when it runs exits 77 with a reason in the same form.
 #
-# Strict mode (VELK_REQUIRE_PREREQS=ON, or CI=true in the environment when
-# configuring): a missing prerequisite, and a driver's exit 77, fail the test.
+# Strict mode (VELK_REQUIRE_PREREQS=ON): a missing prerequisite, and a
+# driver's exit 77, fail the test. Left empty, CI=true in the environment when
+# configuring turns it on; ON or OFF given on the command line always wins, so
+# that a packager's build service, which sets CI=true, can still skip the
+# tests that its check dependencies do not cover.
 
-option(VELK_REQUIRE_PREREQS "Fail, not skip, the tests whose prerequisites are missing" OFF)
-set(VELK_STRICT_PREREQS ${VELK_REQUIRE_PREREQS})
-if("$ENV{CI}" STREQUAL "true")
+set(VELK_REQUIRE_PREREQS "" CACHE STRING
+    "Fail, not skip, the tests whose prerequisites are missing (ON, OFF, or empty: ON where CI=true)")
+if(VELK_REQUIRE_PREREQS STREQUAL "")
+  if("$ENV{CI}" STREQUAL "true")
+    set(VELK_STRICT_PREREQS ON)
+  else()
+    set(VELK_STRICT_PREREQS OFF)
+  endif()
+elseif(VELK_REQUIRE_PREREQS)
   set(VELK_STRICT_PREREQS ON)
+else()
+  set(VELK_STRICT_PREREQS OFF)
 endif()
 
 # velk_prereq(ID FOUND_VAR DEBIAN_PACKAGES ARCH_PACKAGES): records how to get
@@ -62,8 +73,8 @@ else()
   velk_prereq(pwsh OFF "!dotnet tool install --global PowerShell" "!the AUR package powershell-bin")
 endif()
 
-# Building and installing Arch packages (the package and end-to-end tests):
-# program, Debian package, Arch package.
+# Building, installing and inspecting Arch packages and the binary (the
+# package, end-to-end and elf tests): program, Debian package, Arch package.
 set(velk_tools
     makepkg makepkg pacman
     pacman pacman-package-manager pacman
@@ -74,7 +85,10 @@ set(velk_tools
     unshare util-linux util-linux
     setpriv util-linux util-linux
     mount mount util-linux
-    useradd passwd shadow)
+    useradd passwd shadow
+    taskset util-linux util-linux
+    readelf binutils binutils
+    nm binutils binutils)
 while(velk_tools)
   list(POP_FRONT velk_tools tool debian arch)
   _velk_program(${tool})

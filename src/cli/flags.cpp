@@ -100,11 +100,13 @@ std::optional<bool> parseBool(std::string_view text) {
 }
 
 bool takesValue(const Command& c, std::string_view word) {
-    if (word.find('=') != std::string_view::npos) return false;
-    if (word.size() >= 2 && word.substr(0, 2) == "--")
-        return findFlag(c, word.substr(2)) == nullptr;
-    if (word.size() == 2 && word[0] == '-') return findShorthand(c, word[1]) == nullptr;
-    return false;
+    // Only a flag word without "=" can: "--name", or "-x" alone.
+    if (word.size() < 2 || word[0] != '-') return false;
+    if (word[1] == '-') {
+        const std::string_view name = word.substr(2);
+        return name.find('=') == std::string_view::npos && findFlag(c, name) == nullptr;
+    }
+    return word.size() == 2 && word[1] != '=' && findShorthand(c, word[1]) == nullptr;
 }
 
 namespace {

@@ -496,7 +496,8 @@ TEST_F(Binary, MakepkgStartsInTheCloneWhereItsAbsolutePathFails) {
         if (c.asNobody && !standins::canDropPrivileges()) {
             GTEST_SKIP() << "needs root, to make a directory that the test user cannot search";
         }
-        if (c.asNobody) lchown((locked / "work").c_str(), standins::kNobody, standins::kNobody);
+        if (c.asNobody)
+            standins::changeOwner(locked / "work", standins::kNobody, standins::kNobody);
         fs::remove(ws.logs / "makepkg");
         auto r = velkForked({"install", "foo"},
                             {{"STANDIN_MAKEPKG_DO", "test -f PKGBUILD || echo not in the clone"}},

@@ -1,5 +1,5 @@
 // A throw-away directory for tests of velk's package actions: stand-ins for
-// git, makepkg and sudo (the `tool` script beside this file) in bin/, their
+// git, makepkg and sudo (the `tool` script of tests/stand-ins) in bin/, their
 // logs in logs/, and work/ as the working directory. Also runs a piece of
 // velk in a forked child with chosen streams, environment, user and process
 // group, so that signals, chdir and environment changes stay in the child.
@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +23,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+// The build names the directory of the stand-in scripts: a path taken from
+// __FILE__ would break under -ffile-prefix-map, as distributions build.
+#ifndef VELK_STANDINS_DIR
+#error "VELK_STANDINS_DIR must name tests/stand-ins"
+#endif
 
 namespace standins {
 
@@ -51,6 +59,13 @@ inline void makeRemovable(const fs::path& p) {
     for (auto& e : fs::directory_iterator(p, ec)) makeRemovable(e.path());
 }
 
+/// lchown that throws when it fails, so that a test never goes on with a
+/// tree owned by someone other than it believes.
+inline void changeOwner(const fs::path& p, uid_t uid, gid_t gid) {
+    if (lchown(p.c_str(), uid, gid) != 0)
+        throw std::system_error(errno, std::generic_category(), "lchown " + p.string());
+}
+
 inline const std::vector<std::string> kAllTools{"git", "makepkg", "sudo"};
 inline const std::vector<std::string> kNoTools{};
 
@@ -67,7 +82,7 @@ struct Workspace {
         for (auto& d : {bin, logs, work}) fs::create_directory(d);
         chmod(root.c_str(), 0755);
         chmod(logs.c_str(), 0777);
-        const std::string script = readFile(fs::path(__FILE__).parent_path() / "tool");
+        const std::string script = readFile(fs::path(VELK_STANDINS_DIR) / "tool");
         if (script.empty()) throw std::runtime_error("stand-in script not found");
         for (auto& t : tools) {
             writeFile(bin / t, script);
@@ -87,8 +102,8 @@ struct Workspace {
 
     /// Hands work/ and everything in it to `uid`.
     void giveWorkTo(uid_t uid) const {
-        for (auto& e : fs::recursive_directory_iterator(work)) lchown(e.path().c_str(), uid, uid);
-        lchown(work.c_str(), uid, uid);
+        for (auto& e : fs::recursive_directory_iterator(work)) changeOwner(e.path(), uid, uid);
+        changeOwner(work, uid, uid);
     }
 
     /// The environment for velk: only the stand-ins on PATH, their log

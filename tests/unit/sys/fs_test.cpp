@@ -112,8 +112,8 @@ TEST_F(RemoveTree, ReportsTheFirstFailureAndKeepsGoing) {
     file(tree / "src" / "y");
     file(tree / "z-last" / "file");
     ws.giveWorkTo(standins::kNobody);
-    lchown((tree / "src").c_str(), 0, 0);  // root's, 0755: cannot be emptied
-    chown((tree / "src" / "x").c_str(), 0, 0);
+    standins::changeOwner(tree / "src", 0, 0);  // root's, 0755: cannot be emptied
+    standins::changeOwner(tree / "src" / "x", 0, 0);
 
     const std::string failure = removeInChild(true);
     // readdir order decides which of x and y fails first.
@@ -152,8 +152,8 @@ TEST_F(RemoveTree, AnyDepthWithFewDescriptorsKeepingEveryPromise) {
     if (drop) {
         ws.giveWorkTo(standins::kNobody);
         // root's, 0755: the user cannot empty it.
-        lchown((ws.work / shown / "root").c_str(), 0, 0);
-        lchown((ws.work / shown / "root" / "x").c_str(), 0, 0);
+        standins::changeOwner(ws.work / shown / "root", 0, 0);
+        standins::changeOwner(ws.work / shown / "root" / "x", 0, 0);
     }
     const std::string failure = removeInChild(drop, 40);
     if (drop) {
