@@ -1,5 +1,7 @@
 #include "cmd/pkgname.hpp"
 
+#include <algorithm>
+
 #include "sys/fs.hpp"
 
 namespace cmd {
@@ -10,7 +12,10 @@ namespace {
 // path component: not empty (makepkg would run in velk's own directory),
 // not "." or "..", and without "/".
 bool singleComponent(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    // std::find rather than string::find: under LTO, gcc 12 takes the
+    // latter's memchr for a read past any object (a false -Wstringop-overread).
+    return !name.empty() && name != "." && name != ".." &&
+           std::find(name.begin(), name.end(), '/') == name.end();
 }
 
 // git names the clone after the URL's last component, but not always as
