@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "base/quote.hpp"
-#include "base/texts.hpp"
+#include "base/os_texts.hpp"
 #include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/lookup.hpp"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "base/texts.hpp"
+#include "base/os_texts.hpp"
 #include "stand-ins/workspace.hpp"
 #include "sys/interrupt.hpp"
 
