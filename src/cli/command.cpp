@@ -39,10 +39,6 @@ std::string Command::path() const {
     return parent_ ? parent_->path() + " " + name() : name();
 }
 
-Command& Command::root() {
-    return parent_ ? parent_->root() : *this;
-}
-
 const Command& Command::root() const {
     return parent_ ? parent_->root() : *this;
 }
@@ -72,18 +68,8 @@ Command& Command::addChild(std::unique_ptr<Command> child) {
     return *children_.back();
 }
 
-std::unique_ptr<Command> Command::removeChild(const Command& child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const auto& c) { return c.get() == &child; });
-    if (it == children_.end()) return nullptr;
-    std::unique_ptr<Command> taken = std::move(*it);
-    children_.erase(it);
-    taken->parent_ = nullptr;
-    return taken;
-}
-
-std::vector<Command*> Command::sortedChildren() const {
-    std::vector<Command*> sorted;
+std::vector<const Command*> Command::sortedChildren() const {
+    std::vector<const Command*> sorted;
     sorted.reserve(children_.size());
     // Each child goes after those whose names are not greater: stable, and
     // without the scratch buffer a general sort asks for.
@@ -93,7 +79,7 @@ std::vector<Command*> Command::sortedChildren() const {
     return sorted;
 }
 
-Command* Command::findChild(const std::string& word) const {
+const Command* Command::findChild(const std::string& word) const {
     for (const auto& c : children_)
         if (nameOf(*c) == word || c->hasAlias(word)) return c.get();
     return nullptr;
@@ -104,10 +90,8 @@ Flag& Command::addFlag(std::string flagName, char shorthand, std::string usageTe
     f.name = std::move(flagName);
     f.shorthand = shorthand;
     f.usage = std::move(usageText);
-    // Room for a command's own flag and the help flag at once.
-    if (flags.capacity() == 0) flags.reserve(2);
-    flags.push_back(std::move(f));
-    return flags.back();
+    flags_.push_back(std::move(f));
+    return flags_.back();
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include "cli/help.hpp"
 #include "cli/help_command.hpp"
+#include "cli/help_flag.hpp"
 #include "cli/lookup.hpp"
 #include "cli/suggest.hpp"
 #include "support/ostream_output.hpp"
@@ -40,10 +41,10 @@ struct Program {
         c->use = use;
         c->shortDesc = use + " it";
         if (runnable)
-            c->action = [this](Command& self, const Args& args,
-                               cli::Io&) -> std::optional<cli::Error> {
-                std::string line = self.path();
-                for (const auto& a : args) line += " [" + a + "]";
+            c->action = [this](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
+                std::string line = run.command->path();
+                if (run.calledAs != run.command->name()) line += " as " + run.calledAs;
+                for (const auto& a : run.args) line += " [" + a + "]";
                 ran.push_back(line);
                 return std::nullopt;
             };
@@ -59,7 +60,14 @@ struct Program {
         add(*root, "secret").hidden = true;
         add(*root, "idle", false);  // neither runnable nor with children
     }
-    int run(const Args& args) { return cli::execute(*root, args, io) ? 1 : 0; }
+    // The built-ins come once, after every command a test adds.
+    const Command& tree() {
+        if (!built) cli::addBuiltIns(*root);
+        built = true;
+        return *root;
+    }
+    int run(const Args& args) { return cli::execute(tree(), args, io) ? 1 : 0; }
+    bool built = false;
 };
 
 struct Tree : testing::Test, Program {};
@@ -106,7 +114,7 @@ TEST_F(Tree, LookupSkipsTheValuesOfUnknownFlags) {
         {{"-tx", "group", "--b=1", "leaf"}, "prog group leaf", {"-tx", "--b=1"}, false},
     };
     for (const Case& c : cases) {
-        cli::Resolution r = cli::lookup(*root, c.args);
+        cli::Resolution r = cli::lookup(tree(), c.args);
         EXPECT_EQ(r.command->path(), c.command) << testing::PrintToString(c.args);
         EXPECT_EQ(r.args, c.rest) << testing::PrintToString(c.args);
         EXPECT_EQ(r.error.has_value(), c.failed) << testing::PrintToString(c.args);
@@ -115,6 +123,7 @@ TEST_F(Tree, LookupSkipsTheValuesOfUnknownFlags) {
 
 TEST_F(Tree, SuggestsAvailableChildrenInChildOrder) {
     cli::addHelpCommand(*root);
+    built = true;
     struct Case {
         const char* word;
         std::vector<std::string> suggested;
@@ -139,7 +148,7 @@ TEST_F(Tree, ReportsOtherFailuresWithTheUsageOfTheResolvedCommand) {
     EXPECT_EQ(run({"install", "--bogus"}), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "Error: unknown flag: --bogus\n" +
-                             cli::usageText(*root->findChild("install")) + "\n");
+                             cli::usageText(cli::withHelpFlag(*root->findChild("install"))) + "\n");
     EXPECT_TRUE(ran.empty());
 }
 
@@ -163,7 +172,8 @@ TEST(Failures, EachReportedOnceAsItAsks) {
     for (const Case& c : cases) {
         Program p;
         Command& failing = p.add(*p.root, "fail");
-        failing.action = [](Command&, const Args& a, cli::Io&) -> std::optional<cli::Error> {
+        failing.action = [](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
+            const Args& a = run.args;
             if (a.empty()) return cli::Error{"it broke"};
             if (a[0] == "quiet") return cli::Error{"said once", cli::Error::Report::MessageOnly};
             return cli::Error{"see help", cli::Error::Report::HelpHint};
@@ -172,7 +182,7 @@ TEST(Failures, EachReportedOnceAsItAsks) {
             if (a.empty() || a[0] == "quiet" || a[0] == "hint") return std::nullopt;
             return cli::Error{"no args please"};
         };
-        std::optional<cli::Error> failure = cli::execute(*p.root, c.args, p.io);
+        std::optional<cli::Error> failure = cli::execute(p.tree(), c.args, p.io);
         ASSERT_TRUE(failure.has_value()) << testing::PrintToString(c.args);
         EXPECT_EQ(p.out.str(), "") << testing::PrintToString(c.args);
         EXPECT_EQ(p.err.str(), c.err) << testing::PrintToString(c.args);
@@ -242,12 +252,11 @@ TEST(Help, RequestsAndCommandsWithoutActionShowHelp) {
     }
 }
 
-TEST_F(Tree, RecordsTheWordThatSelectedEachCommand) {
-    root->findChild("install")->aliases = {"add"};
+TEST_F(Tree, TheRunKnowsTheWordThatSelectedItsCommand) {
+    const_cast<Command*>(root->findChild("install"))->aliases = {"add"};
     EXPECT_EQ(run({"add", "x"}), 0);
-    EXPECT_EQ(root->findChild("install")->invokedAs, "add");
-    EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(root->invokedAs, "prog");
+    EXPECT_EQ(run({"install", "y"}), 0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"prog install as add [x]", "prog install [y]"}));
 }
 
 TEST_F(Tree, FlagParsingCanBeSwitchedOff) {
@@ -258,46 +267,62 @@ TEST_F(Tree, FlagParsingCanBeSwitchedOff) {
     EXPECT_EQ(ran[0], "prog raw [--help] [-x] [--] [y]");
 }
 
-TEST_F(Tree, RepeatedDispatchKeepsOneOfEachBuiltIn) {
-    EXPECT_EQ(run({"__complete", ""}), 0);
-    EXPECT_EQ(run({}), 0);
-    std::vector<std::string> names;
-    for (const auto& c : root->children()) names.push_back(c->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"install", "uninstall", "group", "secret", "idle",
-                                               "help", "completion"}));
-    EXPECT_EQ(root->flags.size(), 2u);  // toggle and one help flag
+// The names of every command below `c`, depth first, and its flags: what a
+// run could have changed.
+std::string shape(const Command& c) {
+    std::string s = c.use + "(";
+    for (const cli::Flag& f : c.flags()) s += f.name + (f.defaultValue ? "=1 " : "=0 ");
+    for (const auto& child : c.children()) s += shape(*child);
+    return s + ")";
 }
 
-// What a second dispatch on one tree prints is what a fresh tree prints:
-// nothing of the first run (flag values, set marks, the invoked name, the
-// streams it wrote to) is left over.
-TEST(RepeatedDispatch, StartsFromTheDefaults) {
-    struct Case {
-        Args first, second;
+TEST_F(Tree, BuiltInsComeOnceAndNoRunChangesTheTree) {
+    const std::string once = shape(tree());
+    EXPECT_EQ(once,
+              "prog(toggle=0 install()uninstall()group(leaf())secret()idle()help [command]()"
+              "completion(bash(no-descriptions=0 )zsh(no-descriptions=0 )"
+              "fish(no-descriptions=0 )powershell(no-descriptions=0 )))");
+    for (const Args& args : {Args{"__complete", ""}, Args{"-t"}, Args{"help", "install"},
+                             Args{"completion", "bash", "--no-descriptions"}, Args{"install"}})
+        run(args);
+    EXPECT_EQ(shape(*root), once);
+}
+
+// One tree, built once, serves line after line: each prints what a fresh
+// tree prints for it alone. Nothing of an earlier run (flag values, set
+// marks, the name a command was called by, the request command, the streams
+// it wrote to) is left over.
+TEST(RepeatedDispatch, EachLineOnOneTreeAsOnAFreshOne) {
+    const Args lines[] = {
+        {"help", "--help"},
+        {"help", "install"},
+        {"install", "--help"},
+        {"install", "x"},
+        {"-t"},
+        {"__complete", ""},
+        {"--toggle=false"},
+        {"__complete", "-"},
+        {"__completeNoDesc", ""},
+        {"__complete", ""},
+        {"help", "__complete"},
+        {"completion", "bash", "--no-descriptions"},
+        {"completion", "bash"},
+        {"__complete", "-h", ""},
+        {"__complete", ""},
+        {"-t", "install", "x"},
+        {"install", "y"},
     };
-    const Case cases[] = {
-        {{"help", "--help"}, {"help", "install"}},
-        {{"install", "--help"}, {"install", "x"}},
-        {{"-t"}, {"__complete", ""}},
-        {{"--toggle=false"}, {"__complete", "-"}},
-        {{"__completeNoDesc", ""}, {"__complete", ""}},
-        {{"__complete", ""}, {"__completeNoDesc", ""}},
-        {{"completion", "bash"}, {"completion", "zsh"}},
-        {{"completion", "bash", "--no-descriptions"}, {"completion", "bash"}},
-        {{"__complete", "-h", ""}, {"__complete", ""}},
-    };
-    for (const Case& c : cases) {
+    Program used;
+    const Command& tree = used.tree();
+    for (const Args& line : lines) {
         Program fresh;
-        const int freshStatus = fresh.run(c.second);
-        Program used;
-        used.run(c.first);
-        // The second run writes to streams of its own; the first run's
-        // streams must not see any of it.
+        const int freshStatus = fresh.run(line);
+        // Each run on the used tree writes to streams of its own.
         support::Captured out, err;
         cli::Io io{out, err, used.io.getenv};
-        const bool failed = cli::execute(*used.root, c.second, io).has_value();
-        const std::string what =
-            testing::PrintToString(c.first) + " then " + testing::PrintToString(c.second);
+        used.ran.clear();
+        const bool failed = cli::execute(tree, line, io).has_value();
+        const std::string what = testing::PrintToString(line);
         EXPECT_EQ(out.str(), fresh.out.str()) << what;
         EXPECT_EQ(err.str(), fresh.err.str()) << what;
         EXPECT_EQ(failed ? 1 : 0, freshStatus) << what;
@@ -311,10 +336,11 @@ TEST(RepeatedDispatch, EveryRunStartsWithTheFlagsDefaults) {
     root.addFlag("color", 'c', "").defaultValue = true;
     root.addFlag("quiet", 'q', "");
     std::vector<std::string> seen;
-    root.action = [&](Command& self, const Args&, cli::Io&) -> std::optional<cli::Error> {
+    root.action = [&](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
         std::string line;
-        for (const cli::Flag& f : self.flags)
-            line += f.name + "=" + (f.value ? "1" : "0") + (f.changed ? "*" : "") + " ";
+        for (const cli::Flag* f : run.flags.local())
+            line += f->name + "=" + (run.values.value(*f) ? "1" : "0") +
+                    (run.values.isSet(*f) ? "*" : "") + " ";
         seen.push_back(line);
         return std::nullopt;
     };

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "cli/dispatch.hpp"
+
 namespace {
 
 using cli::Command;
@@ -12,7 +14,7 @@ std::unique_ptr<Command> command(const std::string& use, const std::string& shor
     auto c = std::make_unique<Command>();
     c->use = use;
     c->shortDesc = shortDesc;
-    c->action = [](Command&, const cli::Args&, cli::Io&) -> std::optional<cli::Error> {
+    c->action = [](const cli::Invocation&, cli::Io&) -> std::optional<cli::Error> {
         return std::nullopt;
     };
     return c;

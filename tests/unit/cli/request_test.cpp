@@ -5,6 +5,7 @@
 #include "cli/candidates.hpp"
 #include "cli/dispatch.hpp"
 #include "cli/help_command.hpp"
+#include "cli/lookup.hpp"
 #include "support/ostream_output.hpp"
 
 namespace {
@@ -21,7 +22,7 @@ struct Tree {
         auto c = std::make_unique<Command>();
         c->use = use;
         c->shortDesc = desc;
-        c->action = [](Command&, const Args&, cli::Io&) -> std::optional<cli::Error> {
+        c->action = [](const cli::Invocation&, cli::Io&) -> std::optional<cli::Error> {
             return std::nullopt;
         };
         return c;
@@ -33,9 +34,9 @@ struct Tree {
         root->addFlag("secret", 's', "not shown").hidden = true;
         Command& get = root->addChild(runnable("get", "fetch things"));
         get.addFlag("all", 'a', "everything");
-        get.argsCompleter = [](Command&, const Args& args, const std::string& word) {
+        get.argsCompleter = [](const cli::Invocation& line, const std::string& word) {
             cli::Completions c;
-            c.candidates = {"args=" + std::to_string(args.size()) + ";word=" + word};
+            c.candidates = {"args=" + std::to_string(line.args.size()) + ";word=" + word};
             c.directive = cli::Directive::PreserveOrder;
             return c;
         };
@@ -46,7 +47,17 @@ struct Tree {
         root->addChild(std::move(group));
         cli::addHelpCommand(*root);
     }
-    cli::Answer ask(const Args& words) { return cli::complete(*root, words); }
+    // The answer for `words` as the request run of the line
+    // "__complete WORDS..." sees it.
+    cli::CompletionResult ask(const Args& words) {
+        Args line{"__complete"};
+        line.insert(line.end(), words.begin(), words.end());
+        std::unique_ptr<Command> request = cli::requestFor(*root, line);
+        cli::Invocation run;
+        run.command = request.get();
+        run.request = request.get();
+        return cli::complete(run, words);
+    }
 };
 
 struct Request : testing::Test, Tree {};
@@ -91,7 +102,7 @@ TEST_F(Request, FlagValueForms) {
         {{"get", "--nope=x"}, "Subcommand 'get' does not support flag 'nope'"},
     };
     for (const Case& c : cases) {
-        cli::Answer answer = Tree().ask(c.words);
+        cli::CompletionResult answer = Tree().ask(c.words);
         EXPECT_TRUE(answer.completions.candidates.empty()) << testing::PrintToString(c.words);
         EXPECT_EQ(answer.completions.directive, cli::Directive::Default)
             << testing::PrintToString(c.words);
@@ -100,7 +111,7 @@ TEST_F(Request, FlagValueForms) {
 }
 
 TEST_F(Request, AfterTheEndOfFlagsAFlagWordIsAnArgument) {
-    cli::Answer a = ask({"get", "--", "--nope=x"});
+    cli::CompletionResult a = ask({"get", "--", "--nope=x"});
     EXPECT_EQ(a.completions.candidates, std::vector<std::string>{"args=0;word=--nope=x"});
     EXPECT_EQ(a.error, std::nullopt);
 }
@@ -114,17 +125,19 @@ TEST_F(Request, NestedGroupsAndTheHelpCommand) {
                                         "help\tHelp about any command"}));
 }
 
-TEST(RequestSetUp, OnlyKeptWhenTheLineNamesIt) {
+TEST(RequestSetUp, MadeOnlyForALineThatNamesItAndNeverPutInTheTree) {
     auto root = std::make_unique<Command>();
     root->use = "app";
     root->addChild(Tree::runnable("get", ""));
-    cli::addCompletionRequest(*root, {"get"});
+    EXPECT_EQ(cli::requestFor(*root, {"get"}), nullptr);
+    EXPECT_EQ(cli::requestFor(*root, {"-x", "__complete"}), nullptr);  // an unknown flag's value
+    std::unique_ptr<Command> request = cli::requestFor(*root, {"__completeNoDesc", "g"});
+    ASSERT_NE(request, nullptr);
+    EXPECT_TRUE(request->hidden);
+    EXPECT_EQ(request->path(), "app __complete");
     EXPECT_EQ(root->findChild("__complete"), nullptr);
-    cli::addCompletionRequest(*root, {"-x", "__complete"});  // the value of an unknown flag
-    EXPECT_EQ(root->findChild("__complete"), nullptr);
-    cli::addCompletionRequest(*root, {"__completeNoDesc", "g"});
-    ASSERT_NE(root->findChild("__complete"), nullptr);
-    EXPECT_TRUE(root->findChild("__complete")->hidden);
+    EXPECT_EQ(cli::lookup(*root, {"__complete", "x"}, request.get()).command, request.get());
+    EXPECT_TRUE(cli::lookup(*root, {"__complete", "x"}).error.has_value());
 }
 
 // The debug log reaches the framework through Io::appendFile; a log that
