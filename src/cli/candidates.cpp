@@ -113,11 +113,9 @@ CompletionResult complete(const Invocation& request, const Args& args) {
         return failed("unable to find a command for arguments: " + listText(preceding));
     const Command& target = *found.command;
     // The line as a run of the target would see it, so far as it is typed.
-    Invocation line;
-    line.command = &target;
-    line.calledAs = found.word.empty() ? target.name() : found.word;
-    line.request = request.request;
-    line.flags = target.disableFlagParsing ? FlagSet(target) : withHelpFlag(target);
+    Invocation line{&target, found.word.empty() ? target.name() : found.word,
+                    {},      target.disableFlagParsing ? FlagSet(target) : withHelpFlag(target),
+                    {},      request.request};
     const FlagSet& flags = line.flags;
 
     FlagValue fv = detectFlagValue(flags, found.args, toComplete);
@@ -162,8 +160,10 @@ CompletionResult complete(const Invocation& request, const Args& args) {
 
     answer.directive = Directive::Default;
     if (!fv.flag) {
+        // The help flag, the one local flag the tree does not hold, was
+        // handled above.
         bool localGiven = false;
-        for (const Flag* f : flags.local()) localGiven |= line.values.isSet(*f) && !f->persistent;
+        for (const Flag& f : target.flags()) localGiven |= line.values.isSet(f) && !f.persistent;
         if (!localGiven && positionals.empty()) answer = childCompletions(target, fv.toComplete);
     }
     // No flag of this framework has a value completer: a flag value gets no

@@ -21,18 +21,13 @@ std::string candidateLine(std::string_view value, std::string_view description) 
     return line;
 }
 
-namespace {
-
-// The name without a copy, for comparisons.
-std::string_view nameOf(const Command& c) {
-    const std::string_view use = c.use;
-    return use.substr(0, use.find(' '));
+std::string_view Command::nameView() const {
+    const std::string_view line = use;
+    return line.substr(0, line.find(' '));
 }
 
-}  // namespace
-
 std::string Command::name() const {
-    return std::string(nameOf(*this));
+    return std::string(nameView());
 }
 
 std::string Command::path() const {
@@ -73,7 +68,9 @@ std::vector<const Command*> Command::sortedChildren() const {
     sorted.reserve(children_.size());
     // Each child goes after those whose names are not greater: stable, and
     // without the scratch buffer a general sort asks for.
-    const auto byName = [](const Command* a, const Command* b) { return nameOf(*a) < nameOf(*b); };
+    const auto byName = [](const Command* a, const Command* b) {
+        return a->nameView() < b->nameView();
+    };
     for (const auto& c : children_)
         sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), c.get(), byName), c.get());
     return sorted;
@@ -81,7 +78,7 @@ std::vector<const Command*> Command::sortedChildren() const {
 
 const Command* Command::findChild(const std::string& word) const {
     for (const auto& c : children_)
-        if (nameOf(*c) == word || c->hasAlias(word)) return c.get();
+        if (c->nameView() == word || c->hasAlias(word)) return c.get();
     return nullptr;
 }
 

@@ -151,6 +151,8 @@ public:
 
     /// The usage line up to its first space.
     std::string name() const;
+    /// The same, without a copy: valid while `use` stays as it is.
+    std::string_view nameView() const;
     /// Names from the root down, joined by single spaces.
     std::string path() const;
     const Command* parent() const { return parent_; }

@@ -36,7 +36,6 @@ void report(const FlagSet& flags, const Error& e, Io& io) {
 
 std::optional<Error> runCommand(Invocation& run, const Args& words, Io& io) {
     const Command& c = *run.command;
-    run.flags = withHelpFlag(c);
     bool helpRequested = false;
     if (c.disableFlagParsing) {
         run.args = words;
@@ -64,15 +63,14 @@ void addBuiltIns(Command& root) {
 std::optional<Error> execute(const Command& root, const Args& args, Io& io) {
     const std::unique_ptr<Command> request = requestFor(root, args);
     Resolution r = lookup(root, args, request.get());
-    Invocation run;
-    run.command = r.command;
-    run.request = request.get();
-    run.flags = FlagSet(*r.command);  // it gets its help flag when it runs
-    std::optional<Error> failure = std::move(r.error);
-    if (!failure) {
-        run.calledAs = r.word.empty() ? r.command->name() : std::move(r.word);
-        failure = runCommand(run, r.args, io);
+    const Command& c = *r.command;
+    if (r.error) {
+        report(FlagSet(c), *r.error, io);
+        return r.error;
     }
+    Invocation run{
+        &c, r.word.empty() ? c.name() : std::move(r.word), {}, withHelpFlag(c), {}, request.get()};
+    std::optional<Error> failure = runCommand(run, r.args, io);
     if (failure) report(run.flags, *failure, io);
     return failure;
 }

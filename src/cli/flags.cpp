@@ -79,23 +79,19 @@ const Flag* findShorthand(const Command& c, char shorthand) {
     return findEffective(c, [shorthand](const Flag& f) { return f.shorthand == shorthand; });
 }
 
-FlagSet::FlagSet(const Command& c, std::optional<Flag> help) : command_(&c) {
-    if (help) help_ = std::make_unique<const Flag>(std::move(*help));
-}
-
 const Flag* FlagSet::find(std::string_view name) const {
     if (const Flag* f = findFlag(*command_, name)) return f;
-    return help_ && help_->name == name ? help_.get() : nullptr;
+    return help_ && help_->name == name ? help() : nullptr;
 }
 
 const Flag* FlagSet::findShorthand(char shorthand) const {
     if (const Flag* f = cli::findShorthand(*command_, shorthand)) return f;
-    return help_ && shorthand != 0 && help_->shorthand == shorthand ? help_.get() : nullptr;
+    return help_ && shorthand != 0 && help_->shorthand == shorthand ? help() : nullptr;
 }
 
 std::vector<const Flag*> FlagSet::local() const {
     std::vector<const Flag*> set = localFlags(*command_);
-    if (help_) set.push_back(help_.get());
+    if (help_) set.push_back(help());
     return set;
 }
 

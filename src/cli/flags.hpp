@@ -5,7 +5,6 @@
 // the end of flags. Flags and positional arguments may be interleaved.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,18 +32,21 @@ const Flag* findShorthand(const Command& c, char shorthand);
 
 /// The flags that one run parses a command's words against: the command's
 /// effective set and, where the run gives it one, the command's help flag
-/// (help_command.hpp), which counts as a local flag defined last.
+/// (help_flag.hpp), which counts as a local flag defined last. A set stays
+/// where it was made (it can be neither copied nor moved), so that the
+/// address of its help flag holds for as long as the set does.
 class FlagSet {
 public:
-    FlagSet() = default;
     /// The effective set of `c` alone, without a help flag.
     explicit FlagSet(const Command& c) : command_(&c) {}
     /// The effective set of `c` with `help` added.
-    FlagSet(const Command& c, std::optional<Flag> help);
+    FlagSet(const Command& c, std::optional<Flag> help) : command_(&c), help_(std::move(help)) {}
+    FlagSet(const FlagSet&) = delete;
+    FlagSet& operator=(const FlagSet&) = delete;
 
     const Command& command() const { return *command_; }
     /// The run's help flag; null without one.
-    const Flag* help() const { return help_.get(); }
+    const Flag* help() const { return help_ ? &*help_ : nullptr; }
     const Flag* find(std::string_view name) const;
     const Flag* findShorthand(char shorthand) const;
     /// The command's own flags, then the help flag.
@@ -52,9 +54,8 @@ public:
     std::vector<const Flag*> inherited() const { return inheritedFlags(*command_); }
 
 private:
-    const Command* command_ = nullptr;
-    // Held apart so that its address stays when the set moves.
-    std::unique_ptr<const Flag> help_;
+    const Command* command_;
+    std::optional<Flag> help_;
 };
 
 /// What the words of one run gave the flags of a set: a value and a set mark

@@ -74,14 +74,16 @@ HelpModel helpModel(const FlagSet& flags) {
     m.localFlags = flagRows(flags.local());
     m.inheritedFlags = flagRows(flags.inherited());
     if (c.runnable()) {
-        const std::string name = c.name();
-        m.usePath = c.parent() ? c.parent()->path() + " " + name : name;
+        const std::string_view name = c.nameView();
+        m.usePath = c.parent() ? c.parent()->path() + " " : "";
+        m.usePath += name;
         m.useRest = c.use.substr(name.size());
         const bool anyFlag = !m.localFlags.empty() || !m.inheritedFlags.empty();
         if (!c.disableFlagsInUseLine && anyFlag && c.use.find("[flags]") == std::string::npos)
             m.useRest += " [flags]";
     }
     m.hasCommands = hasAvailableChild(c);
+    m.children.reserve(c.children().size());
     for (const Command* child : c.sortedChildren())
         m.children.push_back(
             {child, child->available() || child->name() == "help", isHelpTopic(*child)});

@@ -4,8 +4,7 @@ namespace cli {
 
 std::optional<Flag> helpFlagFor(const Command& c) {
     if (findFlag(c, "help")) return std::nullopt;
-    const std::string_view use = c.use;
-    const std::string_view name = use.substr(0, use.find(' '));
+    const std::string_view name = c.nameView();
     const std::string_view subject = name.empty() ? "this command" : name;
     Flag f;
     f.name = "help";

@@ -11,6 +11,8 @@
 
 namespace cli {
 
+/// Made where it is used and never moved: it holds its command's help flag
+/// (FlagSet), to which its values point.
 struct Invocation {
     const Command* command = nullptr;  ///< the command found
     /// The word that selected the command on the line; its name when no

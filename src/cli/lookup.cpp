@@ -43,7 +43,7 @@ Resolution lookup(const Command& root, const Args& args, const Command* request)
         const std::string& word = r.args[*at];
         const Command* child = r.command->findChild(word);
         if (!child && request && r.command == &root &&
-            (request->name() == word || request->hasAlias(word)))
+            (request->nameView() == word || request->hasAlias(word)))
             child = request;
         if (!child) break;
         r.word = word;

@@ -53,9 +53,8 @@ struct Tree {
         Args line{"__complete"};
         line.insert(line.end(), words.begin(), words.end());
         std::unique_ptr<Command> request = cli::requestFor(*root, line);
-        cli::Invocation run;
-        run.command = request.get();
-        run.request = request.get();
+        const cli::Invocation run{request.get(),          "__complete",      {},
+                                  cli::FlagSet(*request), cli::FlagValues(), request.get()};
         return cli::complete(run, words);
     }
 };
