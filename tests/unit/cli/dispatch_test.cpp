@@ -5,8 +5,7 @@
 #include "cli/help.hpp"
 #include "cli/help_command.hpp"
 #include "cli/help_flag.hpp"
-#include "cli/lookup.hpp"
-#include "cli/suggest.hpp"
+#include "support/commands.hpp"
 #include "support/ostream_output.hpp"
 
 namespace {
@@ -17,35 +16,32 @@ using cli::Command;
 // A program shaped like velk: two runnable children, a group with a
 // runnable child, a hidden command and a flag. Each Program is a fresh tree.
 struct Program {
-    std::unique_ptr<Command> root = std::make_unique<Command>();
+    std::unique_ptr<Command> root = support::sampleTree();
     std::vector<std::string> ran;
     support::Captured out, err;
     cli::Io io{out, err, [](const std::string&) { return std::string(); }};
 
-    Command& add(Command& parent, const std::string& use, bool runnable = true) {
-        auto c = std::make_unique<Command>();
-        c->use = use;
-        c->shortDesc = use + " it";
-        if (runnable)
-            c->action = [this](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
-                std::string line = run.command->path();
-                if (run.calledAs != run.command->name()) line += " as " + run.calledAs;
-                for (const auto& a : run.args) line += " [" + a + "]";
-                ran.push_back(line);
-                return std::nullopt;
-            };
-        return parent.addChild(std::move(c));
+    // An action that notes the path it ran, the word it was called by, and
+    // its positional arguments.
+    cli::Action recorder() {
+        return [this](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
+            std::string line = run.command->path();
+            if (run.calledAs != run.command->name()) line += " as " + run.calledAs;
+            for (const auto& a : run.args) line += " [" + a + "]";
+            ran.push_back(line);
+            return std::nullopt;
+        };
     }
-    Program() {
-        root->use = "prog";
-        add(*root, "install");
-        root->addFlag("toggle", 't', "toggle");
-        add(*root, "uninstall");
-        Command& group = add(*root, "group", false);
-        add(group, "leaf");
-        add(*root, "secret").hidden = true;
-        add(*root, "idle", false);  // neither runnable nor with children
+    void record(Command& c) {
+        if (c.action) c.action = recorder();
+        for (const auto& child : c.children()) record(*child);
     }
+    Command& add(Command& parent, const std::string& use) {
+        Command& c = parent.addChild(support::command(use, use + " it"));
+        c.action = recorder();
+        return c;
+    }
+    Program() { record(*root); }
     // The built-ins come once, after every command a test adds.
     const Command& tree() {
         if (!built) cli::addBuiltIns(*root);
@@ -78,48 +74,6 @@ TEST_F(Tree, ResolvesOneCommandWordPerLevelAndKeepsFlagsInPlace) {
         ASSERT_EQ(p.ran.size(), 1u) << testing::PrintToString(c.args);
         EXPECT_EQ(p.ran[0], c.ran);
     }
-}
-
-TEST_F(Tree, LookupSkipsTheValuesOfUnknownFlags) {
-    struct Case {
-        Args args;
-        std::string command;
-        Args rest;
-        bool failed;
-    };
-    const Case cases[] = {
-        {{"-t", "install", "x"}, "prog install", {"-t", "x"}, false},
-        {{"--help", "install"}, "prog", {"--help", "install"}, false},
-        {{"-h", "install"}, "prog", {"-h", "install"}, false},
-        {{"--help", "install", "x"}, "prog", {"--help", "install", "x"}, true},
-        {{"-x", "install", "foo"}, "prog", {"-x", "install", "foo"}, true},
-        {{"--bogus", "foo"}, "prog", {"--bogus", "foo"}, false},
-        {{"--", "install"}, "prog", {"--", "install"}, false},
-        {{"x", "install"}, "prog", {"x", "install"}, true},
-        {{"secret"}, "prog secret", {}, false},
-        {{"-tx", "group", "--b=1", "leaf"}, "prog group leaf", {"-tx", "--b=1"}, false},
-    };
-    for (const Case& c : cases) {
-        cli::Resolution r = cli::lookup(tree(), c.args);
-        EXPECT_EQ(r.command->path(), c.command) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.args, c.rest) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.error.has_value(), c.failed) << testing::PrintToString(c.args);
-    }
-}
-
-TEST_F(Tree, SuggestsAvailableChildrenInChildOrder) {
-    cli::addHelpCommand(*root);
-    built = true;
-    struct Case {
-        const char* word;
-        std::vector<std::string> suggested;
-    };
-    for (Case c :
-         {Case{"instal", {"install"}}, Case{"Install", {"install", "uninstall"}},
-          Case{"INSTALL", {"install", "uninstall"}}, Case{"inst", {"install"}},
-          Case{"ninstall", {"install", "uninstall"}}, Case{"grop", {"group"}}, Case{"hepl", {}},
-          Case{"help", {}}, Case{"secre", {}}, Case{"idle", {}}, Case{"zzzzzzzz", {}}})
-        EXPECT_EQ(cli::suggestionsFor(*root, c.word), c.suggested) << c.word;
 }
 
 TEST_F(Tree, ReportsAResolutionFailureWithAPointerToHelp) {

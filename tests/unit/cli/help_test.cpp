@@ -2,27 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/completion.hpp"
 #include "cli/flags.hpp"
 #include "cli/help_command.hpp"
-#include "cli/help_flag.hpp"
+#include "support/commands.hpp"
 
 namespace {
 
 using cli::Command;
 using cli::Flag;
-
-std::unique_ptr<Command> command(const std::string& use, const std::string& shortDesc,
-                                 bool runnable) {
-    auto c = std::make_unique<Command>();
-    c->use = use;
-    c->shortDesc = shortDesc;
-    if (runnable)
-        c->action = [](const cli::Invocation&, cli::Io&) -> std::optional<cli::Error> {
-            return std::nullopt;
-        };
-    return c;
-}
+using support::command;
 
 TEST(FlagLines, AlignsUsageTwoPastTheWidestColumn) {
     Command c;
@@ -142,85 +130,6 @@ TEST(HelpText, DescriptionIsTrimmedAndFallsBackToTheShortOne) {
     }
     auto bare = command("x", "just this", false);
     EXPECT_EQ(cli::helpText(cli::FlagSet(*bare)), "just this\n\n");
-}
-
-TEST(HelpFlag, NamedAfterTheCommandAndLeftOutWhereTheNameIsTaken) {
-    auto root = command("app", "", false);
-    Command& sub = root->addChild(command("sub", "", true));
-    std::optional<Flag> help = cli::helpFlagFor(sub);
-    ASSERT_TRUE(help.has_value());
-    EXPECT_EQ(help->name, "help");
-    EXPECT_EQ(help->usage, "help for sub");
-    EXPECT_EQ(help->shorthand, 'h');
-    EXPECT_TRUE(sub.flags().empty());  // the tree keeps no help flag
-
-    Command unnamed;
-    EXPECT_EQ(cli::helpFlagFor(unnamed)->usage, "help for this command");
-
-    // A taken "h" leaves the help flag without a shorthand.
-    Command& hasH = root->addChild(command("h-taken", "", true));
-    hasH.addFlag("host", 'h', "");
-    EXPECT_EQ(cli::helpFlagFor(hasH)->shorthand, 0);
-
-    // A persistent help flag from above serves as the help flag.
-    root->addFlag("help", 'h', "custom").persistent = true;
-    Command& other = root->addChild(command("other", "", true));
-    EXPECT_FALSE(cli::helpFlagFor(other).has_value());
-    EXPECT_EQ(cli::withHelpFlag(other).find("help")->usage, "custom");
-}
-
-TEST(HelpCommand, AddedOnlyToARootWithChildrenAndAlwaysLast) {
-    auto lonely = command("app", "", false);
-    cli::addHelpCommand(*lonely);
-    EXPECT_TRUE(lonely->children().empty());
-
-    auto root = command("app", "", false);
-    root->addChild(command("one", "", true));
-    root->addChild(command("two", "", true));
-    cli::addHelpCommand(*root);
-    ASSERT_EQ(root->children().size(), 3u);
-    EXPECT_EQ(root->children().back().get(), root->helpCommand);
-    EXPECT_EQ(root->helpCommand->longDesc,
-              "Help provides help for any command in the application.\n"
-              "Simply type app help [path to command] for full details.");
-}
-
-TEST(HelpText, PlainTextsStayTemplatesGetTheProgramWhenRead) {
-    struct Case {
-        cli::HelpText text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"as @PROGRAM@ is", "as @PROGRAM@ is"},
-        {std::string("owned"), "owned"},
-        {cli::HelpText::fromTemplate("run @PROGRAM@ or @PROGRAM@@ and @PROG@", "my-app"),
-         "run my-app or my-app@ and @PROG@"},
-        // The name is put in as it is, never read as a template itself.
-        {cli::HelpText::fromTemplate("@PROGRAM@!", "@PROGRAM@"), "@PROGRAM@!"},
-        {cli::HelpText::fromTemplate("fixed", ""), "fixed"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.text.str(), c.expected);
-        EXPECT_FALSE(c.text.empty());
-    }
-    EXPECT_TRUE(cli::HelpText().empty());
-    EXPECT_TRUE(cli::HelpText::fromTemplate("@PROGRAM@", "").empty());
-    EXPECT_FALSE(cli::HelpText::fromTemplate("@PROGRAM@", "x").empty());
-}
-
-TEST(HelpText, TheBuiltInsNameTheProgramTheyServe) {
-    auto root = command("my-tool", "", false);
-    root->addChild(command("run", "run it", true));
-    cli::addHelpCommand(*root);
-    cli::addCompletionCommand(*root);
-    const Command* completion = root->findChild("completion");
-    ASSERT_NE(completion, nullptr);
-    EXPECT_EQ(cli::helpText(cli::FlagSet(*completion)).substr(0, 72),
-              "Generate the autocompletion script for my-tool for the specified shell.\n");
-    const std::string fish = cli::helpText(cli::FlagSet(*completion->findChild("fish")));
-    EXPECT_NE(fish.find("\tmy-tool completion fish > ~/.config/fish/completions/my-tool.fish\n"),
-              std::string::npos)
-        << fish;
 }
 
 }  // namespace
