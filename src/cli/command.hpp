@@ -143,8 +143,6 @@ public:
     Output* out = nullptr;               ///< output destination; unset falls back to the parent's
     Output* err = nullptr;               ///< error destination; unset falls back to the parent's
 
-    /// One of the framework's built-in commands (addBuiltIns).
-    bool builtIn = false;
     /// On a root: addBuiltIns has completed the tree, so that it describes
     /// what a user can reach, the help flag of every command included.
     bool withBuiltIns = false;

@@ -130,7 +130,6 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     c->disableFlagsInUseLine = entry.shell == Shell::Bash;
     c->addFlag("no-descriptions", 0, "disable completion descriptions");
     const Shell shell = entry.shell;
-    c->builtIn = true;
     // Captures nothing that needs storage of its own.
     c->action = [shell](const Invocation& run, Io& io) -> std::optional<Error> {
         Output& scriptOut = helpOutput(*run.command, io);
@@ -189,7 +188,6 @@ void addCompletionCommand(Command& root) {
     completion->longDesc = HelpText::fromTemplate(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
-    completion->builtIn = true;
     Command& added = root.addChild(std::move(completion));
     for (const ShellEntry& entry : kShells) added.addChild(newShellCommand(entry, root.name()));
 }

@@ -1,6 +1,5 @@
 #include "cli/dispatch.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "cli/completion.hpp"

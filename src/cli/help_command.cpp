@@ -46,7 +46,6 @@ std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
     help->longDesc = HelpText::fromTemplate(kHelpLong, rootName);
     help->action = showHelpFor;
     help->argsCompleter = completeTopic;
-    help->builtIn = true;
     return help;
 }
 

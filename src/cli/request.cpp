@@ -119,7 +119,6 @@ std::unique_ptr<Command> newRequestCommand() {
         writeAnswer(run, result.completions, io);
         return std::nullopt;
     };
-    c->builtIn = true;
     return c;
 }
 
