@@ -1,6 +1,6 @@
 // Command lookup: which command a command line selects, and which words it
-// receives. The dispatcher, the help command, the completion set-up and the
-// completion request all resolve words through here.
+// receives. The dispatcher, the request command's set-up, the help command
+// and the completion answer all resolve words through here.
 #pragma once
 
 #include <cstddef>
