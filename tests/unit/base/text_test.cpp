@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Every white space character beyond ASCII, in its UTF-8 form.
 const char* const kWideSpaces[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001",
                                    "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
