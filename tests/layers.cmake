@@ -1,44 +1,86 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks the include rules of the layers: main -> cmd -> {cli, sys} -> base,
-# and that the framework's modules include each other without a cycle.
-# Run as `cmake -DSOURCE_DIR=<repo>/src -P layers.cmake`; prints every
-# offending line and fails when there is one.
+# Checks the include rules of the layers, main -> cmd -> {cli, sys} -> base,
+# and that no module (x.hpp with x.cpp) of any layer is part of an include
+# cycle. Run as
+#   cmake -DSOURCE_DIR=<repo>/src [-DINCLUDE_DIRS=<dir>;...] -P layers.cmake
+# Every file below SOURCE_DIR is read, subfolders included; its layer is the
+# first folder of its path there (main.cpp, at the top, is the layer main).
+# An include in quotes is resolved as the compiler resolves it: against the
+# folder of the file that writes it, then against each include folder
+# (SOURCE_DIR unless INCLUDE_DIRS says otherwise). Prints every offending
+# line and fails when there is one.
+if(NOT DEFINED INCLUDE_DIRS)
+  set(INCLUDE_DIRS "${SOURCE_DIR}")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+set(allowed_main "main;cmd;cli;sys;base")
+set(allowed_cmd "cmd;cli;sys;base")
 set(allowed_cli "cli;base")
 set(allowed_sys "sys;base")
 set(allowed_base "base")
-set(allowed_cmd "cmd;cli;sys;base")
 set(failures "")
-foreach(layer cli sys base cmd)
-  file(GLOB files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.hpp)
-  foreach(file ${files})
-    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
-    foreach(line ${lines})
-      if(line MATCHES "\"([a-z]+)/[^\"]*\"")
-        if(NOT CMAKE_MATCH_1 IN_LIST allowed_${layer})
-          list(APPEND failures "${file}: ${line}")
-        endif()
-      elseif(line MATCHES "<([^>]*)>")
-        # The framework and the leaf use the C++ standard library only; its
-        # headers have neither a ".h" suffix nor a directory.
-        set(header "${CMAKE_MATCH_1}")
-        if((layer STREQUAL "cli" OR layer STREQUAL "base") AND header MATCHES "[./]")
-          list(APPEND failures "${file}: ${line}")
-        endif()
-      endif()
-    endforeach()
-  endforeach()
-endforeach()
-# Inside the framework the modules (x.hpp with x.cpp) form no include cycle.
-file(GLOB cli_files ${SOURCE_DIR}/cli/*.cpp ${SOURCE_DIR}/cli/*.hpp)
+
+# The layer and the module of `path`, a file below SOURCE_DIR: sets
+# `<prefix>_layer` ("" for a file outside SOURCE_DIR) and `<prefix>_module`
+# (its path there without the extension).
+function(place path prefix)
+  file(RELATIVE_PATH relative "${SOURCE_DIR}" "${path}")
+  if(relative MATCHES "^\\.\\./" OR IS_ABSOLUTE "${relative}")
+    set(${prefix}_layer "" PARENT_SCOPE)
+    set(${prefix}_module "" PARENT_SCOPE)
+    return()
+  endif()
+  string(REGEX REPLACE "\\.[^./]*$" "" module "${relative}")
+  if(relative MATCHES "/")
+    string(REGEX REPLACE "/.*" "" layer "${relative}")
+  else()
+    set(layer main)
+  endif()
+  set(${prefix}_layer "${layer}" PARENT_SCOPE)
+  set(${prefix}_module "${module}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.hpp")
 set(modules "")
-foreach(file ${cli_files})
-  get_filename_component(module ${file} NAME_WE)
-  list(APPEND modules ${module})
-  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"cli/")
+foreach(file ${files})
+  place("${file}" from)
+  if(NOT DEFINED allowed_${from_layer})
+    list(APPEND failures "${file}: not in a known layer (${from_layer})")
+    continue()
+  endif()
+  list(APPEND modules "${from_module}")
+  get_filename_component(folder "${file}" DIRECTORY)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
-    string(REGEX REPLACE ".*\"cli/([a-z_]+)\\.hpp\".*" "\\1" used "${line}")
-    if(NOT used STREQUAL module)
-      list(APPEND uses_${module} ${used})
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      set(written "${CMAKE_MATCH_1}")
+      set(resolved "")
+      foreach(dir "${folder}" ${INCLUDE_DIRS})
+        get_filename_component(candidate "${written}" ABSOLUTE BASE_DIR "${dir}")
+        if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+          set(resolved "${candidate}")
+          break()
+        endif()
+      endforeach()
+      if(NOT resolved)
+        list(APPEND failures "${file}: ${line}: no such file")
+        continue()
+      endif()
+      place("${resolved}" to)
+      if(NOT to_layer)
+        list(APPEND failures "${file}: ${line}: outside the layers")
+      elseif(NOT to_layer IN_LIST allowed_${from_layer})
+        list(APPEND failures "${file}: ${line}: ${from_layer} may not use ${to_layer}")
+      elseif(NOT to_module STREQUAL from_module)
+        list(APPEND uses_${from_module} "${to_module}")
+      endif()
+    elseif(line MATCHES "<([^>]*)>")
+      # The framework and the leaf use the C++ standard library only; its
+      # headers have neither a ".h" suffix nor a directory.
+      set(header "${CMAKE_MATCH_1}")
+      if((from_layer STREQUAL "cli" OR from_layer STREQUAL "base") AND header MATCHES "[./]")
+        list(APPEND failures "${file}: ${line}")
+      endif()
     endif()
   endforeach()
 endforeach()
@@ -66,11 +108,14 @@ foreach(module ${modules})
   set(found FALSE)
   reaches(${module} ${module} "${module}")
   if(found)
-    list(APPEND failures "cli/${module} is part of an include cycle")
+    list(APPEND failures "${module} is part of an include cycle")
   endif()
 endforeach()
 
 if(failures)
-  list(JOIN failures "\n" text)
-  message(FATAL_ERROR "broken include rules:\n${text}")
+  # One unwrapped line per failure, for people and for the tests of this check.
+  foreach(failure ${failures})
+    message(NOTICE "${failure}")
+  endforeach()
+  message(FATAL_ERROR "broken include rules")
 endif()

@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
         options.extra[baseName(argv[i])] += text.str();
     }
 
-    auto root = cmd::rootCmd();
-    cli::addBuiltIns(*root);
+    const auto root = cmd::commandTree();
     const std::vector<cli::ManPage> pages = cli::manPages(*root, options);
 
     for (const auto& [name, text] : options.extra) {

@@ -17,7 +17,9 @@ struct Decoded {
 /// One step of strict UTF-8 decoding: the code point at the start of `s` and
 /// its length in bytes, or length 0 when `s` does not start with a
 /// well-formed sequence (a stray continuation byte, a truncated sequence, an
-/// overlong form, a surrogate, or a value above U+10FFFF).
+/// overlong form, a surrogate, or a value above U+10FFFF). Precondition: `s`
+/// is not empty (its first byte is read unchecked); it reads no byte beyond
+/// `s`.
 Decoded decodeUtf8(std::string_view s);
 
 /// Appends the UTF-8 form of a code point.

@@ -21,26 +21,17 @@ std::string candidateLine(std::string_view value, std::string_view description) 
     return line;
 }
 
-namespace {
-
-// The name without a copy, for comparisons.
-std::string_view nameOf(const Command& c) {
-    const std::string_view use = c.use;
-    return use.substr(0, use.find(' '));
+std::string_view Command::nameView() const {
+    const std::string_view line = use;
+    return line.substr(0, line.find(' '));
 }
 
-}  // namespace
-
 std::string Command::name() const {
-    return std::string(nameOf(*this));
+    return std::string(nameView());
 }
 
 std::string Command::path() const {
     return parent_ ? parent_->path() + " " + name() : name();
-}
-
-Command& Command::root() {
-    return parent_ ? parent_->root() : *this;
 }
 
 const Command& Command::root() const {
@@ -72,30 +63,22 @@ Command& Command::addChild(std::unique_ptr<Command> child) {
     return *children_.back();
 }
 
-std::unique_ptr<Command> Command::removeChild(const Command& child) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const auto& c) { return c.get() == &child; });
-    if (it == children_.end()) return nullptr;
-    std::unique_ptr<Command> taken = std::move(*it);
-    children_.erase(it);
-    taken->parent_ = nullptr;
-    return taken;
-}
-
-std::vector<Command*> Command::sortedChildren() const {
-    std::vector<Command*> sorted;
+std::vector<const Command*> Command::sortedChildren() const {
+    std::vector<const Command*> sorted;
     sorted.reserve(children_.size());
     // Each child goes after those whose names are not greater: stable, and
     // without the scratch buffer a general sort asks for.
-    const auto byName = [](const Command* a, const Command* b) { return nameOf(*a) < nameOf(*b); };
+    const auto byName = [](const Command* a, const Command* b) {
+        return a->nameView() < b->nameView();
+    };
     for (const auto& c : children_)
         sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), c.get(), byName), c.get());
     return sorted;
 }
 
-Command* Command::findChild(const std::string& word) const {
+const Command* Command::findChild(const std::string& word) const {
     for (const auto& c : children_)
-        if (nameOf(*c) == word || c->hasAlias(word)) return c.get();
+        if (c->nameView() == word || c->hasAlias(word)) return c.get();
     return nullptr;
 }
 
@@ -104,10 +87,8 @@ Flag& Command::addFlag(std::string flagName, char shorthand, std::string usageTe
     f.name = std::move(flagName);
     f.shorthand = shorthand;
     f.usage = std::move(usageText);
-    // Room for a command's own flag and the help flag at once.
-    if (flags.capacity() == 0) flags.reserve(2);
-    flags.push_back(std::move(f));
-    return flags.back();
+    flags_.push_back(std::move(f));
+    return flags_.back();
 }
 
 }  // namespace cli

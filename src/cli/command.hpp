@@ -1,11 +1,14 @@
 // The command tree: commands, their flags, and the streams they write to.
 //
 // The framework knows nothing of the program it serves. A program builds a
-// tree of Commands, hands the root to cli::execute() (dispatch.hpp) and turns
-// the result into an exit status.
+// tree of Commands once, completes it with the framework's built-ins
+// (cli::addBuiltIns, dispatch.hpp), and then hands the root to
+// cli::execute() for each command line; a run never changes the tree. What a
+// run found and what its words set is an Invocation, which actions read.
 #pragma once
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,21 +53,20 @@ struct Io {
 };
 
 /// A named boolean option. Every flag of the framework is boolean: it never
-/// takes the following word, and written without "=" it becomes true. Each
-/// dispatch starts with `value` at `defaultValue` and `changed` false.
+/// takes the following word, and written without "=" it becomes true. The
+/// record is part of the tree; the value that a command line gives it is
+/// the run's (FlagValues).
 struct Flag {
     std::string name;    ///< long name, written after "--"
     char shorthand = 0;  ///< written after "-"; 0 for none
     std::string usage;   ///< one-line description for the help text
     bool defaultValue = false;
-    bool value = false;
-    bool changed = false;     ///< set mark: assigned from the command line
     bool hidden = false;      ///< left out of help and completion
     bool persistent = false;  ///< offered to every descendant too
-    bool autoHelp = false;    ///< the help flag that the dispatcher added
 };
 
 class Command;
+struct Invocation;
 
 /// A text of the record that only help shows. It holds a string as it is, or
 /// a template kept unexpanded until help reads it, so that building a tree
@@ -72,13 +74,19 @@ class Command;
 class HelpText {
 public:
     HelpText() = default;
+    /// The text as it is, "@" and all.
     HelpText(std::string text) : text_(std::move(text)) {}
     HelpText(const char* text) : text_(text) {}
     /// The template `templ`, whose @PROGRAM@ blanks become `program` when the
     /// text is read. The template is not copied: it must outlive the text, as
     /// a literal does.
-    explicit HelpText(std::string_view templ, std::string program = {})
-        : text_(std::move(program)), template_(templ), isTemplate_(true) {}
+    static HelpText fromTemplate(std::string_view templ, std::string program) {
+        HelpText t;
+        t.text_ = std::move(program);
+        t.template_ = templ;
+        t.isTemplate_ = true;
+        return t;
+    }
 
     /// The text, its template filled in.
     std::string str() const;
@@ -93,8 +101,9 @@ private:
 
 using Args = std::vector<std::string>;
 
-/// An action. Actions that cannot fail always return nullopt.
-using Action = std::function<std::optional<Error>(Command&, const Args&, Io&)>;
+/// An action: reads the run (its command, positional arguments and flag
+/// values). Actions that cannot fail always return nullopt.
+using Action = std::function<std::optional<Error>(const Invocation&, Io&)>;
 
 /// A positional-argument check of a command's own.
 using ArgsCheck = std::function<std::optional<Error>(const Command&, const Args&)>;
@@ -108,10 +117,10 @@ struct Completions {
 /// A candidate line: `value`, a tab and its description.
 std::string candidateLine(std::string_view value, std::string_view description);
 
-/// Completes positional arguments: given the command, its positional
-/// arguments and the word being completed.
-using ArgsCompleter =
-    std::function<Completions(Command&, const Args&, const std::string& toComplete)>;
+/// Completes positional arguments: given the line being completed as a run
+/// of its command (positional arguments and flag values as far as typed) and
+/// the word being completed.
+using ArgsCompleter = std::function<Completions(const Invocation&, const std::string& toComplete)>;
 
 class Command {
 public:
@@ -119,7 +128,7 @@ public:
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    // The record. Set these before the tree is dispatched.
+    // The record. Set these while the tree is built.
     std::string use;  ///< usage line; its first word is the name
     std::vector<std::string> aliases;
     std::string shortDesc;
@@ -134,20 +143,17 @@ public:
     Output* out = nullptr;               ///< output destination; unset falls back to the parent's
     Output* err = nullptr;               ///< error destination; unset falls back to the parent's
 
-    /// The word that selected this command on the command line, set by the
-    /// dispatcher on the command it runs.
-    std::string invokedAs;
-    /// Added by the dispatcher, which takes it out again before the next run.
-    bool builtIn = false;
-
-    std::vector<Flag> flags;  ///< local and persistent flags defined here
+    /// On a root: addBuiltIns has completed the tree, so that it describes
+    /// what a user can reach, the help flag of every command included.
+    bool withBuiltIns = false;
 
     /// The usage line up to its first space.
     std::string name() const;
+    /// The same, without a copy: valid while `use` stays as it is.
+    std::string_view nameView() const;
     /// Names from the root down, joined by single spaces.
     std::string path() const;
-    Command* parent() const { return parent_; }
-    Command& root();
+    const Command* parent() const { return parent_; }
     const Command& root() const;
     bool runnable() const { return static_cast<bool>(action); }
     bool hasAlias(const std::string& word) const;
@@ -159,23 +165,29 @@ public:
 
     /// Appends `child` and returns it.
     Command& addChild(std::unique_ptr<Command> child);
-    /// Takes `child` out of the children, keeping the others in order.
-    std::unique_ptr<Command> removeChild(const Command& child);
+    /// Makes `parent` this command's parent as far as this command can tell
+    /// (its path, its root) without `parent` holding it: for a command that
+    /// one run makes and the tree never holds.
+    void placeBelow(const Command& parent) { parent_ = &parent; }
     const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
     /// Children in ascending byte order of their names (stable).
-    std::vector<Command*> sortedChildren() const;
+    std::vector<const Command*> sortedChildren() const;
     /// The first child, in child order, whose name or alias is `word`.
-    Command* findChild(const std::string& word) const;
+    const Command* findChild(const std::string& word) const;
 
-    /// Defines a local boolean flag.
+    /// Defines a local boolean flag. The flag stays where it is for the
+    /// life of the command, whatever is added after it.
     Flag& addFlag(std::string name, char shorthand, std::string usage);
+    /// Local and persistent flags defined here, in the order defined.
+    const std::list<Flag>& flags() const { return flags_; }
 
-    /// The help command attached to this (root) command, if any.
-    Command* helpCommand = nullptr;
+    /// The help command attached to this (root) command by addBuiltIns, if any.
+    const Command* helpCommand = nullptr;
 
 private:
-    Command* parent_ = nullptr;
+    const Command* parent_ = nullptr;
     std::vector<std::unique_ptr<Command>> children_;
+    std::list<Flag> flags_;
 };
 
 }  // namespace cli

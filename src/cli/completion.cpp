@@ -2,11 +2,10 @@
 
 #include <utility>
 
+#include "base/os_texts.hpp"
 #include "base/quote.hpp"
-#include "base/texts.hpp"
 #include "cli/destination.hpp"
-#include "cli/flags.hpp"
-#include "cli/lookup.hpp"
+#include "cli/invocation.hpp"
 #include "cli/request.hpp"
 #include "cli/template.hpp"
 
@@ -101,7 +100,7 @@ std::optional<Error> noArgs(const Command& c, const Args& args) {
     return Error{"unknown command " + base::quote(args.front()) + " for " + base::quote(c.path())};
 }
 
-Completions nothingToComplete(Command&, const Args&, const std::string&) {
+Completions nothingToComplete(const Invocation&, const std::string&) {
     return Completions{{}, Directive::NoFileFallback};
 }
 
@@ -124,22 +123,19 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     auto c = std::make_unique<Command>();
     c->use = entry.name;
     c->shortDesc = entry.shortDesc;
-    c->longDesc = HelpText(entry.longDesc, program);
+    c->longDesc = HelpText::fromTemplate(entry.longDesc, program);
     c->argsCheck = noArgs;
     c->argsCompleter = nothingToComplete;
     // The bash line stays as short as the docs show it.
     c->disableFlagsInUseLine = entry.shell == Shell::Bash;
     c->addFlag("no-descriptions", 0, "disable completion descriptions");
     const Shell shell = entry.shell;
-    c->builtIn = true;
     // Captures nothing that needs storage of its own.
-    c->action = [shell](Command& self, const Args&, Io& io) -> std::optional<Error> {
-        const Flag* noDescriptions = findFlag(std::as_const(self), "no-descriptions");
-        Output& scriptOut = helpOutput(self, io);
+    c->action = [shell](const Invocation& run, Io& io) -> std::optional<Error> {
+        Output& scriptOut = helpOutput(*run.command, io);
         // A failure noted before is not this script's.
         (void)scriptOut.takeFailure();
-        scriptOut << completionScript(shell, self.root().name(),
-                                      !(noDescriptions && noDescriptions->value));
+        scriptOut << completionScript(shell, run.root().name(), !run.flag("no-descriptions"));
         scriptOut.flush();
         const std::optional<int> reason = scriptOut.takeFailure();
         if (!reason) return std::nullopt;
@@ -183,34 +179,16 @@ std::string completionScript(Shell shell, const std::string& program, bool descr
     return fillTemplate(script, values);
 }
 
-void addCompletionCommand(Command& root, const Args& args) {
+void addCompletionCommand(Command& root) {
     if (root.findChild("completion")) return;
 
     auto completion = std::make_unique<Command>();
     completion->use = "completion";
     completion->shortDesc = "Generate the autocompletion script for the specified shell";
-    completion->longDesc = HelpText(kCompletionLong, root.name());
+    completion->longDesc = HelpText::fromTemplate(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
-    completion->builtIn = true;
     Command& added = root.addChild(std::move(completion));
-
-    // A program without commands of its own only gets `completion` when the
-    // command line asks for it, so that its help stays about the program.
-    bool onlyBuiltIns = true;
-    for (const auto& child : root.children())
-        if (!child->builtIn) onlyBuiltIns = false;
-    if (onlyBuiltIns) {
-        Resolution r = lookup(root, args);
-        bool wanted = !r.error && (r.command == &added ||
-                                   (r.command->name() == kRequestName && r.args.size() >= 2 &&
-                                    r.args.front() == "completion"));
-        if (!wanted) {
-            root.removeChild(added);
-            return;
-        }
-    }
-
     for (const ShellEntry& entry : kShells) added.addChild(newShellCommand(entry, root.name()));
 }
 

@@ -10,9 +10,9 @@ namespace cli {
 
 /// Adds the `completion` command, with `bash`, `zsh`, `fish` and
 /// `powershell` below it, unless the root already has a child of that name
-/// or alias. `args` is the command line without the program name. The
-/// scripts go to the output destination of the shell command that runs.
-void addCompletionCommand(Command& root, const Args& args);
+/// or alias. The scripts go to the output destination of the shell command
+/// that runs. Part of addBuiltIns (dispatch.hpp).
+void addCompletionCommand(Command& root);
 
 enum class Shell { Bash, Zsh, Fish, PowerShell };
 

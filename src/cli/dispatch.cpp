@@ -1,6 +1,5 @@
 #include "cli/dispatch.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "cli/completion.hpp"
@@ -8,6 +7,7 @@
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
 #include "cli/help_command.hpp"
+#include "cli/help_flag.hpp"
 #include "cli/lookup.hpp"
 #include "cli/request.hpp"
 
@@ -15,30 +15,15 @@ namespace cli {
 
 namespace {
 
-// Takes out what an earlier dispatch added and puts back the defaults that
-// it changed.
-void restore(Command& c) {
-    std::vector<const Command*> added;
-    for (const auto& child : c.children())
-        if (child->builtIn) added.push_back(child.get());
-    for (const Command* child : added) c.removeChild(*child);
-    if (!c.parent()) c.helpCommand = nullptr;
-
-    std::erase_if(c.flags, [](const Flag& f) { return f.autoHelp; });
-    for (Flag& f : c.flags) {
-        f.value = f.defaultValue;
-        f.changed = false;
-    }
-    c.invokedAs.clear();
-    for (const auto& child : c.children()) restore(*child);
-}
-
-void report(const Command& c, const Error& e, Io& io) {
+// `flags`: the set whose usage follows the error, that of the command that
+// failed.
+void report(const FlagSet& flags, const Error& e, Io& io) {
+    const Command& c = flags.command();
     Output& err = errorOutput(c, io);
     err << "Error: " << e.message << "\n";
     switch (e.report) {
         case Error::Report::Usage:
-            usageOutput(c, io) << usageText(c) << "\n";
+            usageOutput(c, io) << usageText(flags) << "\n";
             break;
         case Error::Report::HelpHint:
             err << "Run '" << c.path() << " --help' for usage.\n";
@@ -48,42 +33,44 @@ void report(const Command& c, const Error& e, Io& io) {
     }
 }
 
-std::optional<Error> runCommand(Command& c, const Args& args, Io& io) {
-    ensureHelp(c);
-    Args positionals;
+std::optional<Error> runCommand(Invocation& run, const Args& words, Io& io) {
+    const Command& c = *run.command;
     bool helpRequested = false;
     if (c.disableFlagParsing) {
-        positionals = args;
+        run.args = words;
     } else {
-        if (auto e = parseFlags(c, args, positionals)) return e;
-        const Flag* help = findFlag(std::as_const(c), "help");
-        helpRequested = help && help->value;
+        if (auto e = parseFlags(run.flags, words, run.args, run.values)) return e;
+        helpRequested = run.flags.help() && run.values.value(*run.flags.help());
     }
     if (helpRequested || !c.runnable()) {
-        helpOutput(c, io) << helpText(c);
+        helpOutput(c, io) << helpText(run.flags);
         return std::nullopt;
     }
     if (c.argsCheck)
-        if (auto e = c.argsCheck(c, positionals)) return e;
-    return c.action(c, positionals, io);
+        if (auto e = c.argsCheck(c, run.args)) return e;
+    return c.action(run, io);
 }
 
 }  // namespace
 
-std::optional<Error> execute(Command& root, const Args& args, Io& io) {
-    restore(root);
+void addBuiltIns(Command& root) {
     addHelpCommand(root);
-    addCompletionRequest(root, args);
-    addCompletionCommand(root, args);
+    addCompletionCommand(root);
+    root.withBuiltIns = true;
+}
 
-    Resolution r = lookup(root, args);
-    Command& c = *r.command;
-    std::optional<Error> failure = std::move(r.error);
-    if (!failure) {
-        c.invokedAs = r.word.empty() ? c.name() : r.word;
-        failure = runCommand(c, r.args, io);
+std::optional<Error> execute(const Command& root, const Args& args, Io& io) {
+    const std::unique_ptr<Command> request = requestFor(root, args);
+    Resolution r = lookup(root, args, request.get());
+    const Command& c = *r.command;
+    if (r.error) {
+        report(FlagSet(c), *r.error, io);
+        return r.error;
     }
-    if (failure) report(c, *failure, io);
+    Invocation run{
+        &c, r.word.empty() ? c.name() : std::move(r.word), {}, withHelpFlag(c), {}, request.get()};
+    std::optional<Error> failure = runCommand(run, r.args, io);
+    if (failure) report(run.flags, *failure, io);
     return failure;
 }
 

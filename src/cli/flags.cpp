@@ -8,8 +8,8 @@ namespace cli {
 
 std::vector<const Flag*> localFlags(const Command& c) {
     std::vector<const Flag*> set;
-    set.reserve(c.flags.size());
-    for (const Flag& f : c.flags) set.push_back(&f);
+    set.reserve(c.flags().size());
+    for (const Flag& f : c.flags()) set.push_back(&f);
     return set;
 }
 
@@ -26,7 +26,7 @@ bool hasName(const std::vector<const Flag*>& set, std::string_view name) {
 std::vector<const Flag*> effectiveFlags(const Command& c) {
     std::vector<const Flag*> set = localFlags(c);
     for (const Command* a = c.parent(); a; a = a->parent())
-        for (const Flag& f : a->flags)
+        for (const Flag& f : a->flags())
             if (f.persistent && !hasName(set, f.name)) set.push_back(&f);
     return set;
 }
@@ -35,7 +35,7 @@ std::vector<const Flag*> inheritedFlags(const Command& c) {
     std::vector<const Flag*> own = localFlags(c);
     std::vector<const Flag*> set;
     for (const Command* a = c.parent(); a; a = a->parent())
-        for (const Flag& f : a->flags)
+        for (const Flag& f : a->flags())
             if (f.persistent && !hasName(own, f.name) && !hasName(set, f.name)) set.push_back(&f);
     return set;
 }
@@ -46,10 +46,10 @@ namespace {
 // set of `c`, or is left out of it for its name, has f's name: then f is left
 // out too.
 bool nameTakenBefore(const Command& c, const Flag& f) {
-    for (const Flag& own : c.flags)
+    for (const Flag& own : c.flags())
         if (own.name == f.name) return true;
     for (const Command* p = c.parent(); p; p = p->parent())
-        for (const Flag& earlier : p->flags) {
+        for (const Flag& earlier : p->flags()) {
             if (&earlier == &f) return false;
             if (earlier.persistent && earlier.name == f.name) return true;
         }
@@ -60,10 +60,10 @@ bool nameTakenBefore(const Command& c, const Flag& f) {
 // set's order without building it: lookups run on every word of a line.
 template <class Matches>
 const Flag* findEffective(const Command& c, Matches matches) {
-    for (const Flag& f : c.flags)
+    for (const Flag& f : c.flags())
         if (matches(f)) return &f;
     for (const Command* a = c.parent(); a; a = a->parent())
-        for (const Flag& f : a->flags)
+        for (const Flag& f : a->flags())
             if (f.persistent && matches(f) && !nameTakenBefore(c, f)) return &f;
     return nullptr;
 }
@@ -79,14 +79,41 @@ const Flag* findShorthand(const Command& c, char shorthand) {
     return findEffective(c, [shorthand](const Flag& f) { return f.shorthand == shorthand; });
 }
 
-// The flags of a command that may be changed are the command's and its
-// ancestors' own, so taking const away from what the lookup found is sound.
-Flag* findFlag(Command& c, std::string_view name) {
-    return const_cast<Flag*>(findFlag(std::as_const(c), name));
+const Flag* FlagSet::find(std::string_view name) const {
+    if (const Flag* f = findFlag(*command_, name)) return f;
+    return help_ && help_->name == name ? help() : nullptr;
 }
 
-Flag* findShorthand(Command& c, char shorthand) {
-    return const_cast<Flag*>(findShorthand(std::as_const(c), shorthand));
+const Flag* FlagSet::findShorthand(char shorthand) const {
+    if (const Flag* f = cli::findShorthand(*command_, shorthand)) return f;
+    return help_ && shorthand != 0 && help_->shorthand == shorthand ? help() : nullptr;
+}
+
+std::vector<const Flag*> FlagSet::local() const {
+    std::vector<const Flag*> set = localFlags(*command_);
+    if (help_) set.push_back(help());
+    return set;
+}
+
+bool FlagValues::value(const Flag& f) const {
+    for (const auto& [flag, value] : assigned_)
+        if (flag == &f) return value;
+    return f.defaultValue;
+}
+
+bool FlagValues::isSet(const Flag& f) const {
+    for (const auto& entry : assigned_)
+        if (entry.first == &f) return true;
+    return false;
+}
+
+void FlagValues::assign(const Flag& f, bool value) {
+    for (auto& entry : assigned_)
+        if (entry.first == &f) {
+            entry.second = value;
+            return;
+        }
+    assigned_.emplace_back(&f, value);
 }
 
 std::optional<bool> parseBool(std::string_view text) {
@@ -121,7 +148,7 @@ std::string displayName(const Flag& f) {
     return name;
 }
 
-std::optional<Error> assign(Flag& f, std::string_view text) {
+std::optional<Error> assign(const Flag& f, std::string_view text, FlagValues& values) {
     std::optional<bool> v = parseBool(text);
     if (!v) {
         std::string cause =
@@ -129,39 +156,40 @@ std::optional<Error> assign(Flag& f, std::string_view text) {
         return Error{"invalid argument " + base::quote(text) + " for " +
                      base::quote(displayName(f)) + " flag: " + cause};
     }
-    f.value = *v;
-    f.changed = true;
+    values.assign(f, *v);
     return std::nullopt;
 }
 
-std::optional<Error> parseLong(Command& c, const std::string& word) {
+std::optional<Error> parseLong(const FlagSet& set, const std::string& word, FlagValues& values) {
     std::string_view body = std::string_view(word).substr(2);
     if (body[0] == '-' || body[0] == '=') return Error{"bad flag syntax: " + word};
     size_t eq = body.find('=');
     std::string_view name = body.substr(0, eq);
-    Flag* f = findFlag(c, name);
+    const Flag* f = set.find(name);
     if (!f) return Error{"unknown flag: --" + std::string(name)};
-    return assign(*f, eq == std::string_view::npos ? "true" : body.substr(eq + 1));
+    return assign(*f, eq == std::string_view::npos ? "true" : body.substr(eq + 1), values);
 }
 
-std::optional<Error> parseShorthands(Command& c, const std::string& word) {
+std::optional<Error> parseShorthands(const FlagSet& set, const std::string& word,
+                                     FlagValues& values) {
     std::string_view letters = std::string_view(word).substr(1);
     for (size_t i = 0; i < letters.size(); ++i) {
-        Flag* f = findShorthand(c, letters[i]);
+        const Flag* f = set.findShorthand(letters[i]);
         if (!f)
             return Error{"unknown shorthand flag: " +
                          base::quoteByte(static_cast<unsigned char>(letters[i])) + " in -" +
                          std::string(letters.substr(i))};
         if (letters.size() - i > 2 && letters[i + 1] == '=')
-            return assign(*f, letters.substr(i + 2));
-        if (auto e = assign(*f, "true")) return e;
+            return assign(*f, letters.substr(i + 2), values);
+        if (auto e = assign(*f, "true", values)) return e;
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Error> parseFlags(Command& c, const Args& words, Args& positionals) {
+std::optional<Error> parseFlags(const FlagSet& set, const Args& words, Args& positionals,
+                                FlagValues& values) {
     positionals.clear();
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];
@@ -172,9 +200,9 @@ std::optional<Error> parseFlags(Command& c, const Args& words, Args& positionals
                                words.end());
             return std::nullopt;
         } else if (w[1] == '-') {
-            if (auto e = parseLong(c, w)) return e;
+            if (auto e = parseLong(set, w, values)) return e;
         } else {
-            if (auto e = parseShorthands(c, w)) return e;
+            if (auto e = parseShorthands(set, w, values)) return e;
         }
     }
     return std::nullopt;

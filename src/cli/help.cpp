@@ -24,39 +24,15 @@ void appendEntry(std::string& out, std::string_view first, size_t width, std::st
     out += desc;
 }
 
-bool anyVisible(const std::vector<const Flag*>& flags) {
-    return std::any_of(flags.begin(), flags.end(), [](const Flag* f) { return !f->hidden; });
-}
-
 bool hasAvailableChild(const Command& c) {
     return std::any_of(c.children().begin(), c.children().end(),
                        [](const auto& child) { return child->available(); });
 }
 
-// A child that only holds more help: not runnable, not hidden, and with
-// children that are all such topics themselves.
 bool isHelpTopic(const Command& c) {
     if (c.runnable() || c.hidden) return false;
     return std::all_of(c.children().begin(), c.children().end(),
                        [](const auto& child) { return isHelpTopic(*child); });
-}
-
-std::string useLine(const Command& c) {
-    std::string line = c.parent() ? c.parent()->path() + " " + c.use : c.use;
-    if (!c.disableFlagsInUseLine && anyVisible(effectiveFlags(c)) &&
-        line.find("[flags]") == std::string::npos)
-        line += " [flags]";
-    return line;
-}
-
-// The text between the first pair of back quotes names the flag's value; the
-// quotes themselves are dropped from the usage text.
-std::pair<std::string, std::string> valueNameAndUsage(const Flag& f) {
-    size_t open = f.usage.find('`');
-    size_t close = open == std::string::npos ? open : f.usage.find('`', open + 1);
-    if (close == std::string::npos) return {"", f.usage};
-    std::string name = f.usage.substr(open + 1, close - open - 1);
-    return {name, f.usage.substr(0, open) + name + f.usage.substr(close + 1)};
 }
 
 // Appends `text` with every `from` made `to`, a run at a time.
@@ -71,47 +47,87 @@ void appendReplacing(std::string& out, std::string_view text, char from, std::st
 
 }  // namespace
 
-std::string formatFlagLines(std::vector<const Flag*> flags) {
+std::vector<FlagRow> flagRows(std::vector<const Flag*> flags) {
+    std::erase_if(flags, [](const Flag* f) { return f->hidden; });
     std::stable_sort(flags.begin(), flags.end(),
                      [](const Flag* a, const Flag* b) { return a->name < b->name; });
-    std::vector<std::pair<std::string, std::string>> lines;  // flag column, usage part
-    size_t widest = 0;
+    std::vector<FlagRow> rows;
+    rows.reserve(flags.size());
     for (const Flag* f : flags) {
-        if (f->hidden) continue;
-        auto [valueName, usage] = valueNameAndUsage(*f);
-        std::string column =
-            f->shorthand ? std::string("  -") + f->shorthand + ", --" : std::string("      --");
-        column += f->name;
-        if (!valueName.empty()) {
-            column += ' ';
-            column += valueName;
+        FlagRow row{f->shorthand, f->name, "", f->usage};
+        const size_t open = f->usage.find('`');
+        const size_t close = open == std::string::npos ? open : f->usage.find('`', open + 1);
+        if (close != std::string::npos) {
+            row.valueName = f->usage.substr(open + 1, close - open - 1);
+            row.usage = f->usage.substr(0, open) + row.valueName + f->usage.substr(close + 1);
         }
-        // A boolean flag's implied value is "true", which goes unmentioned.
-        if (f->defaultValue) usage += " (default true)";
+        if (f->defaultValue) row.usage += " (default true)";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+HelpModel helpModel(const FlagSet& flags) {
+    const Command& c = flags.command();
+    HelpModel m;
+    m.command = &c;
+    m.localFlags = flagRows(flags.local());
+    m.inheritedFlags = flagRows(flags.inherited());
+    if (c.runnable()) {
+        const std::string_view name = c.nameView();
+        m.usePath = c.parent() ? c.parent()->path() + " " : "";
+        m.usePath += name;
+        m.useRest = c.use.substr(name.size());
+        const bool anyFlag = !m.localFlags.empty() || !m.inheritedFlags.empty();
+        if (!c.disableFlagsInUseLine && anyFlag && c.use.find("[flags]") == std::string::npos)
+            m.useRest += " [flags]";
+    }
+    m.hasCommands = hasAvailableChild(c);
+    m.children.reserve(c.children().size());
+    for (const Command* child : c.sortedChildren())
+        m.children.push_back(
+            {child, child->available() || child->name() == "help", isHelpTopic(*child)});
+    return m;
+}
+
+std::string formatFlagLines(const std::vector<FlagRow>& rows) {
+    std::vector<std::string> columns;  // the flag column of each row
+    columns.reserve(rows.size());
+    size_t widest = 0;
+    for (const FlagRow& row : rows) {
+        std::string column =
+            row.shorthand ? std::string("  -") + row.shorthand + ", --" : std::string("      --");
+        column += row.name;
+        if (!row.valueName.empty()) {
+            column += ' ';
+            column += row.valueName;
+        }
         widest = std::max(widest, column.size());
-        lines.emplace_back(std::move(column), std::move(usage));
+        columns.push_back(std::move(column));
     }
     // A usage text's further lines start under its first one.
     std::string continuation(widest + 4, ' ');
     continuation[0] = '\n';
     std::string out;
-    for (const auto& [column, usage] : lines) {
-        appendPadded(out, column, widest + 3);
-        appendReplacing(out, usage, '\n', continuation);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        appendPadded(out, columns[i], widest + 3);
+        appendReplacing(out, rows[i].usage, '\n', continuation);
         out += '\n';
     }
     return out;
 }
 
-std::string usageText(const Command& c) {
+std::string usageText(const FlagSet& flags) {
+    const HelpModel m = helpModel(flags);
+    const Command& c = *m.command;
     std::string s = "Usage:";
     s.reserve(1024);
-    const bool listed = hasAvailableChild(c);
     if (c.runnable()) {
         s += "\n  ";
-        s += useLine(c);
+        s += m.usePath;
+        s += m.useRest;
     }
-    if (listed) {
+    if (m.hasCommands) {
         s += "\n  ";
         s += c.path();
         s += " [command]";
@@ -135,28 +151,28 @@ std::string usageText(const Command& c) {
         nameWidth = std::max(nameWidth, child->name().size());
         pathWidth = std::max(pathWidth, child->path().size());
     }
-    const std::vector<Command*> children = c.sortedChildren();
-    if (listed) {
+    if (m.hasCommands) {
         s += "\n\nAvailable Commands:";
-        for (Command* child : children)
-            if (child->available() || child->name() == "help")
-                appendEntry(s, child->name(), nameWidth, child->shortDesc);
+        for (const ChildRow& child : m.children)
+            if (child.listed)
+                appendEntry(s, child.command->name(), nameWidth, child.command->shortDesc);
     }
-    if (std::vector<const Flag*> local = localFlags(c); anyVisible(local)) {
+    if (!m.localFlags.empty()) {
         s += "\n\nFlags:\n";
-        s += base::trimRightSpace(formatFlagLines(local));
+        s += base::trimRightSpace(formatFlagLines(m.localFlags));
     }
-    if (std::vector<const Flag*> inherited = inheritedFlags(c); anyVisible(inherited)) {
+    if (!m.inheritedFlags.empty()) {
         s += "\n\nGlobal Flags:\n";
-        s += base::trimRightSpace(formatFlagLines(inherited));
+        s += base::trimRightSpace(formatFlagLines(m.inheritedFlags));
     }
-    if (std::any_of(children.begin(), children.end(),
-                    [](Command* ch) { return isHelpTopic(*ch); })) {
+    if (std::any_of(m.children.begin(), m.children.end(),
+                    [](const ChildRow& child) { return child.topic; })) {
         s += "\n\nAdditional help topics:";
-        for (Command* child : children)
-            if (isHelpTopic(*child)) appendEntry(s, child->path(), pathWidth, child->shortDesc);
+        for (const ChildRow& child : m.children)
+            if (child.topic)
+                appendEntry(s, child.command->path(), pathWidth, child.command->shortDesc);
     }
-    if (listed) {
+    if (m.hasCommands) {
         s += "\n\nUse \"";
         s += c.path();
         s += " [command] --help\" for more information about a command.";
@@ -165,7 +181,8 @@ std::string usageText(const Command& c) {
     return s;
 }
 
-std::string helpText(const Command& c) {
+std::string helpText(const FlagSet& flags) {
+    const Command& c = flags.command();
     const std::string description = c.longDesc.empty() ? c.shortDesc : c.longDesc.str();
     const std::string_view trimmed = base::trimRightSpace(description);
     std::string s;
@@ -174,7 +191,7 @@ std::string helpText(const Command& c) {
         s += trimmed;
         s += "\n\n";
     }
-    if (c.runnable() || !c.children().empty()) s += usageText(c);
+    if (c.runnable() || !c.children().empty()) s += usageText(flags);
     return s;
 }
 

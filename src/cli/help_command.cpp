@@ -1,51 +1,37 @@
 #include "cli/help_command.hpp"
 
 #include "base/quote.hpp"
+#include "cli/candidates.hpp"
 #include "cli/destination.hpp"
 #include "cli/flags.hpp"
 #include "cli/help.hpp"
+#include "cli/help_flag.hpp"
+#include "cli/invocation.hpp"
 #include "cli/lookup.hpp"
 
 namespace cli {
 
-void ensureHelp(Command& c) {
-    if (findFlag(c, "help")) return;
-    const std::string_view use = c.use;
-    const std::string_view name = use.substr(0, use.find(' '));
-    const std::string_view subject = name.empty() ? "this command" : name;
-    std::string usage;
-    usage.reserve(9 + subject.size());
-    usage += "help for ";
-    usage += subject;
-    Flag& f = c.addFlag("help", findShorthand(c, 'h') ? 0 : 'h', std::move(usage));
-    f.autoHelp = true;
-}
-
 namespace {
 
-std::optional<Error> showHelpFor(Command& self, const Args& args, Io& io) {
-    Command& root = self.root();
-    Resolution found = lookup(root, args);
+std::optional<Error> showHelpFor(const Invocation& run, Io& io) {
+    const Command& root = run.root();
+    Resolution found = lookup(root, run.args, run.request);
     if (found.error) {
-        usageOutput(self, io) << "Unknown help topic " << base::quoteList(args) << "\n";
-        usageOutput(root, io) << usageText(root);
+        // The root is not the command that runs, so it has no help flag here.
+        usageOutput(*run.command, io) << "Unknown help topic " << base::quoteList(run.args) << "\n";
+        usageOutput(root, io) << usageText(FlagSet(root));
     } else {
-        ensureHelp(*found.command);
-        helpOutput(*found.command, io) << helpText(*found.command);
+        helpOutput(*found.command, io) << helpText(withHelpFlag(*found.command));
     }
     return std::nullopt;
 }
 
-Completions completeTopic(Command& self, const Args& args, const std::string& toComplete) {
+Completions completeTopic(const Invocation& line, const std::string& toComplete) {
     Completions answer;
     answer.directive = Directive::NoFileFallback;
-    Resolution found = lookup(self.root(), args);
+    Resolution found = lookup(line.root(), line.args, line.request);
     if (found.error) return answer;
-    for (Command* child : found.command->sortedChildren()) {
-        if (!child->available() && !child->isHelpOf(*found.command)) continue;
-        if (child->name().starts_with(toComplete))
-            answer.candidates.push_back(candidateLine(child->name(), child->shortDesc));
-    }
+    answer.candidates = childCompletions(*found.command, toComplete).candidates;
     return answer;
 }
 
@@ -57,10 +43,9 @@ std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
     auto help = std::make_unique<Command>();
     help->use = "help [command]";
     help->shortDesc = "Help about any command";
-    help->longDesc = HelpText(kHelpLong, rootName);
+    help->longDesc = HelpText::fromTemplate(kHelpLong, rootName);
     help->action = showHelpFor;
     help->argsCompleter = completeTopic;
-    help->builtIn = true;
     return help;
 }
 
@@ -68,10 +53,7 @@ std::unique_ptr<Command> newHelpCommand(const std::string& rootName) {
 
 void addHelpCommand(Command& root) {
     if (root.children().empty()) return;
-    std::unique_ptr<Command> help;
-    if (root.helpCommand) help = root.removeChild(*root.helpCommand);
-    if (!help) help = newHelpCommand(root.name());
-    root.helpCommand = &root.addChild(std::move(help));
+    root.helpCommand = &root.addChild(newHelpCommand(root.name()));
 }
 
 }  // namespace cli

@@ -37,17 +37,22 @@ Error unknownCommand(const Command& c, const std::string& word) {
 
 }  // namespace
 
-Resolution lookup(Command& root, const Args& args) {
+Resolution lookup(const Command& root, const Args& args, const Command* request) {
     Resolution r{&root, args, std::nullopt, ""};
     while (std::optional<std::size_t> at = firstCommandWord(*r.command, r.args)) {
-        Command* child = r.command->findChild(r.args[*at]);
+        const std::string& word = r.args[*at];
+        const Command* child = r.command->findChild(word);
+        if (!child && request && r.command == &root &&
+            (request->nameView() == word || request->hasAlias(word)))
+            child = request;
         if (!child) break;
-        r.word = r.args[*at];
+        r.word = word;
         r.args.erase(r.args.begin() + static_cast<long>(*at));
         r.command = child;
     }
     const Command& c = *r.command;
-    if (!c.argsCheck && !c.parent() && !c.children().empty())
+    const bool hasChildren = !c.children().empty() || (request && &c == &root);
+    if (!c.argsCheck && !c.parent() && hasChildren)
         if (std::optional<std::size_t> at = firstCommandWord(c, r.args))
             r.error = unknownCommand(c, r.args[*at]);
     return r;

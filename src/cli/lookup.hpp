@@ -1,6 +1,6 @@
 // Command lookup: which command a command line selects, and which words it
-// receives. The dispatcher, the help command, the completion set-up and the
-// completion request all resolve words through here.
+// receives. The dispatcher, the request command's set-up, the help command
+// and the completion answer all resolve words through here.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace cli {
 /// line less the command words that selected it), or the unknown-command
 /// error at the command where lookup stopped.
 struct Resolution {
-    Command* command = nullptr;
+    const Command* command = nullptr;
     Args args;
     std::optional<Error> error;
     std::string word;  ///< the word that selected `command`; "" for the root
@@ -26,8 +26,10 @@ struct Resolution {
 /// define. "--" ends the search.
 std::optional<std::size_t> firstCommandWord(const Command& c, const Args& args);
 
-/// Resolves `args` from `root` down, one command word per level. Changes
-/// nothing in the tree.
-Resolution lookup(Command& root, const Args& args);
+/// Resolves `args` from `root` down, one command word per level. `request`,
+/// when given, is a command that the run placed below the root without the
+/// root holding it (the completion request); it is found as the root's last
+/// child. Changes nothing in the tree.
+Resolution lookup(const Command& root, const Args& args, const Command* request = nullptr);
 
 }  // namespace cli

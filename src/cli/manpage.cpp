@@ -2,41 +2,13 @@
 
 #include <algorithm>
 
-#include "cli/completion.hpp"
+#include "base/utf8.hpp"
 #include "cli/help.hpp"
-#include "cli/help_command.hpp"
+#include "cli/help_flag.hpp"
 
 namespace cli {
 
 namespace {
-
-// The code point of the UTF-8 sequence at s[i], advancing i past it; an
-// invalid or truncated sequence yields U+FFFD and advances one byte.
-char32_t decodeAt(const std::string& s, size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t length = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
-    if (b0 >= 0xF5) length = 0;
-    if (length == 0 || i + length > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = b0 & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (cp < smallest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += length;
-    return cp;
-}
 
 std::string hex(char32_t cp) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -151,77 +123,27 @@ std::string bold(const std::string& text) {
     return "\\fB" + manEscape(text) + "\\fR";
 }
 
-bool listed(const Command& c) {
-    return !c.hidden;
-}
-
-std::vector<const Command*> listedChildren(const Command& c) {
+// The children that get a page of their own: all but the hidden ones.
+std::vector<const Command*> pagedChildren(const HelpModel& m) {
     std::vector<const Command*> out;
-    for (const Command* child : c.sortedChildren())
-        if (listed(*child)) out.push_back(child);
+    for (const ChildRow& child : m.children)
+        if (!child.command->hidden) out.push_back(child.command);
     return out;
 }
 
-// The persistent flags of the ancestors, nearest first, less those whose
-// names are taken by the command or a nearer ancestor: what the command
-// inherits, as the flag parser sees it.
-std::vector<const Flag*> inherited(const Command& c) {
-    std::vector<const Flag*> out;
-    std::vector<std::string> taken;
-    for (const Flag& f : c.flags) taken.push_back(f.name);
-    for (const Command* p = c.parent(); p; p = p->parent()) {
-        for (const Flag& f : p->flags) {
-            if (!f.persistent || std::find(taken.begin(), taken.end(), f.name) != taken.end())
-                continue;
-            taken.push_back(f.name);
-            out.push_back(&f);
-        }
-    }
-    return out;
-}
-
-std::vector<const Flag*> visibleSorted(std::vector<const Flag*> flags) {
-    std::erase_if(flags, [](const Flag* f) { return f->hidden; });
-    std::stable_sort(flags.begin(), flags.end(),
-                     [](const Flag* a, const Flag* b) { return a->name < b->name; });
-    return flags;
-}
-
-std::vector<const Flag*> own(const Command& c) {
-    std::vector<const Flag*> out;
-    for (const Flag& f : c.flags) out.push_back(&f);
-    return out;
-}
-
-// One flag as a tagged paragraph. As in the help text, the first word in
-// back quotes in the usage names the flag's value.
-std::string flagItem(const Flag& f) {
-    std::string usage = f.usage, valueName;
-    if (size_t open = usage.find('`'); open != std::string::npos) {
-        if (size_t close = usage.find('`', open + 1); close != std::string::npos) {
-            valueName = usage.substr(open + 1, close - open - 1);
-            usage = usage.substr(0, open) + valueName + usage.substr(close + 1);
-        }
-    }
-    if (f.defaultValue) usage += " (default true)";
+// One flag as a tagged paragraph.
+std::string flagItem(const FlagRow& f) {
     std::string tag = f.shorthand ? bold(std::string("-") + f.shorthand) + ", " : "";
     tag += bold("--" + f.name);
-    if (!valueName.empty()) tag += " \\fI" + manEscape(valueName) + "\\fR";
-    return ".TP\n" + tag + "\n" + textLines(usage);
+    if (!f.valueName.empty()) tag += " \\fI" + manEscape(f.valueName) + "\\fR";
+    return ".TP\n" + tag + "\n" + textLines(f.usage);
 }
 
-std::string synopsis(const Command& c) {
+std::string synopsis(const HelpModel& m, const std::vector<const Command*>& children) {
+    const Command& c = *m.command;
     std::vector<std::string> lines;
-    const std::string prefix = c.parent() ? c.parent()->path() + " " : "";
-    if (c.runnable()) {
-        const size_t space = c.use.find(' ');
-        std::string rest = space == std::string::npos ? "" : c.use.substr(space);
-        bool anyFlag = !visibleSorted(own(c)).empty() || !visibleSorted(inherited(c)).empty();
-        if (!c.disableFlagsInUseLine && anyFlag && c.use.find("[flags]") == std::string::npos)
-            rest += " [flags]";
-        lines.push_back(bold(prefix + c.name()) + manEscape(rest));
-    }
-    if (!listedChildren(c).empty()) lines.push_back(bold(c.path()) + " [command]");
+    if (c.runnable()) lines.push_back(bold(m.usePath) + manEscape(m.useRest));
+    if (!children.empty()) lines.push_back(bold(c.path()) + " [command]");
     if (lines.empty()) lines.push_back(bold(c.path()));
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? ".br\n" : "") + lines[i] + "\n";
@@ -238,7 +160,11 @@ std::string manEscape(const std::string& text) {
         if (lineStart && b == '.') out += "\\&";
         lineStart = b == '\n';
         if (b >= 0x80) {
-            const char32_t cp = decodeAt(text, i);
+            // An invalid or truncated sequence stands for U+FFFD and takes
+            // one byte.
+            const base::Decoded d = base::decodeUtf8(std::string_view(text).substr(i));
+            const char32_t cp = d.len == 0 ? 0xFFFD : d.cp;
+            i += d.len == 0 ? 1 : d.len;
             if (cp >= 0xA0) out += "\\[u" + hex(cp) + "]";
             continue;
         }
@@ -285,6 +211,10 @@ std::string manPageName(const Command& c) {
 }
 
 std::string manPage(const Command& c, const ManOptions& options) {
+    // A tree with the built-ins gives every command its help flag, as a run
+    // of the command does.
+    const HelpModel m = helpModel(c.root().withBuiltIns ? withHelpFlag(c) : FlagSet(c));
+    const std::vector<const Command*> children = pagedChildren(m);
     const std::string name = manPageName(c);
     std::string s = ".TH \"" + manEscape(upperAscii(name)) + "\" 1";
     // The date stays as it is written ("2026-12-20"), for the formatters
@@ -297,7 +227,7 @@ std::string manPage(const Command& c, const ManOptions& options) {
     const std::string summary = c.shortDesc.empty() ? c.longDesc.str() : c.shortDesc;
     if (std::vector<std::string> lines = splitLines(summary); !lines.empty())
         nameLine += " \\- " + manEscape(lines.front());
-    s += "\n.SH NAME\n" + wrap(nameLine) + "\n.SH SYNOPSIS\n" + synopsis(c);
+    s += "\n.SH NAME\n" + wrap(nameLine) + "\n.SH SYNOPSIS\n" + synopsis(m, children);
 
     const std::string description = c.longDesc.empty() ? c.shortDesc : c.longDesc.str();
     if (!isBlank(description) || !c.aliases.empty()) {
@@ -309,18 +239,15 @@ std::string manPage(const Command& c, const ManOptions& options) {
         }
     }
 
-    const std::vector<const Flag*> local = visibleSorted(own(c));
-    const std::vector<const Flag*> global = visibleSorted(inherited(c));
-    if (!local.empty() || !global.empty()) {
+    if (!m.localFlags.empty() || !m.inheritedFlags.empty()) {
         s += ".SH OPTIONS\n";
-        for (const Flag* f : local) s += flagItem(*f);
-        if (!global.empty()) {
+        for (const FlagRow& f : m.localFlags) s += flagItem(f);
+        if (!m.inheritedFlags.empty()) {
             s += ".SS \"Global options\"\n";
-            for (const Flag* f : global) s += flagItem(*f);
+            for (const FlagRow& f : m.inheritedFlags) s += flagItem(f);
         }
     }
 
-    const std::vector<const Command*> children = listedChildren(c);
     if (!children.empty()) {
         s += ".SH COMMANDS\n";
         for (const Command* child : children)
@@ -359,24 +286,10 @@ std::vector<ManPage> manPages(const Command& root, const ManOptions& options) {
         const Command* c = pending.back();
         pending.pop_back();
         pages.push_back({manPageName(*c), manPage(*c, options)});
-        std::vector<const Command*> children = listedChildren(*c);
+        const std::vector<const Command*> children = pagedChildren(helpModel(FlagSet(*c)));
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return pages;
-}
-
-void addBuiltIns(Command& root) {
-    addHelpCommand(root);
-    // With a command line that asks for it, the completion command is added
-    // even to a program that has no commands of its own.
-    addCompletionCommand(root, Args{"completion"});
-    std::vector<Command*> pending{&root};
-    while (!pending.empty()) {
-        Command* c = pending.back();
-        pending.pop_back();
-        ensureHelp(*c);
-        for (const auto& child : c->children()) pending.push_back(child.get());
-    }
 }
 
 }  // namespace cli

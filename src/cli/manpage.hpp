@@ -41,19 +41,15 @@ std::string manPageName(const Command& c);
 /// and a leading "." or "'" guarded. Newlines stay, to be split by the caller.
 std::string manEscape(const std::string& text);
 
-/// The page of `c`: NAME, SYNOPSIS, DESCRIPTION, OPTIONS (its own flags,
-/// then those it inherits), COMMANDS (the subcommands its help lists),
+/// The page of `c`, drawn from its help model (help.hpp), with its help flag
+/// where the tree has the built-ins (addBuiltIns, dispatch.hpp): NAME, SYNOPSIS, DESCRIPTION,
+/// OPTIONS (its own flags, then those it inherits), COMMANDS (the subcommands its help lists),
 /// EXAMPLES, the extra sections, SEE ALSO (its parent and subcommands).
 std::string manPage(const Command& c, const ManOptions& options);
 
-/// The pages of `root` and of every visible command below it, root first,
+/// The pages of `root` and of every visible command below it (a tree
+/// completed by addBuiltIns, dispatch.hpp, has the pages a user can reach), root first,
 /// then depth-first in name order. Hidden commands get no page.
 std::vector<ManPage> manPages(const Command& root, const ManOptions& options);
-
-/// Completes `root` with what the dispatcher adds while it runs a command
-/// line: the help command, the completion command with one subcommand per
-/// shell (also when the program has no commands of its own), and the help
-/// flag of every command. The result is the tree a user can reach.
-void addBuiltIns(Command& root);
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include "cli/candidates.hpp"
 #include "cli/destination.hpp"
 #include "cli/flags.hpp"
+#include "cli/invocation.hpp"
 #include "cli/lookup.hpp"
 
 namespace cli {
@@ -46,16 +47,17 @@ std::optional<Error> reportError(const Command& request, const std::string& mess
     return std::nullopt;
 }
 
-void writeAnswer(const Command& request, const Completions& answer, Io& io) {
-    const std::string program = request.root().name();
+void writeAnswer(const Invocation& run, const Completions& answer, Io& io) {
+    const Command& request = *run.command;
+    const std::string program = run.root().name();
     // A setting is only looked up where it could change a line.
     const auto any = [&answer](auto holds) {
         return std::any_of(answer.candidates.begin(), answer.candidates.end(), holds);
     };
     const bool described = any([](std::string_view c) { return c.find('\t') != c.npos; });
     const bool marked = any([](std::string_view c) { return c.starts_with(kActiveHelpMarker); });
-    bool descriptions = request.invokedAs != kRequestNoDescName;
-    if (described && descriptions && request.invokedAs == kRequestName) {
+    bool descriptions = run.calledAs != kRequestNoDescName;
+    if (described && descriptions && run.calledAs == kRequestName) {
         std::string setting = io.variable(envName(program, "COMPLETION_DESCRIPTIONS"));
         if (setting.empty())
             setting = io.variable(envName(kFrameworkPrefix, "COMPLETION_DESCRIPTIONS"));
@@ -102,7 +104,7 @@ std::unique_ptr<Command> newRequestCommand() {
     c->use = kRequestUse;
     c->aliases = {kRequestNoDescName};
     c->shortDesc = "Request shell completion choices for the specified command-line";
-    c->longDesc = HelpText(kRequestLong);
+    c->longDesc = HelpText::fromTemplate(kRequestLong, {});
     c->hidden = true;
     c->disableFlagParsing = true;
     c->disableFlagsInUseLine = true;
@@ -110,27 +112,28 @@ std::unique_ptr<Command> newRequestCommand() {
         if (!a.empty()) return std::nullopt;
         return Error{"requires at least 1 arg(s), only received 0"};
     };
-    c->action = [](Command& self, const Args& a, Io& io) -> std::optional<Error> {
-        Answer answer = complete(self.root(), a);
-        if (answer.error)
-            if (auto e = reportError(self, *answer.error, io)) return e;
-        writeAnswer(self, answer.completions, io);
+    c->action = [](const Invocation& run, Io& io) -> std::optional<Error> {
+        CompletionResult result = complete(run, run.args);
+        if (result.error)
+            if (auto e = reportError(*run.command, *result.error, io)) return e;
+        writeAnswer(run, result.completions, io);
         return std::nullopt;
     };
-    c->builtIn = true;
     return c;
 }
 
 }  // namespace
 
-void addCompletionRequest(Command& root, const Args& args) {
+std::unique_ptr<Command> requestFor(const Command& root, const Args& args) {
     // The request has no children, so a line leads to it exactly when its
-    // first command word selects it at the root; a line that does not name
-    // it gets none built.
+    // first command word selects it at the root, where it comes after every
+    // child of the tree; a line that does not name it gets none built.
     const std::optional<std::size_t> at = firstCommandWord(root, args);
-    if (!at || (args[*at] != kRequestName && args[*at] != kRequestNoDescName)) return;
-    Command& request = root.addChild(newRequestCommand());
-    if (root.findChild(args[*at]) != &request) root.removeChild(request);
+    if (!at || (args[*at] != kRequestName && args[*at] != kRequestNoDescName)) return nullptr;
+    if (root.findChild(args[*at])) return nullptr;
+    std::unique_ptr<Command> request = newRequestCommand();
+    request->placeBelow(root);
+    return request;
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 // destination, and a line naming the directive on its error destination.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cli/command.hpp"
@@ -15,9 +16,11 @@ namespace cli {
 inline constexpr const char* kRequestName = "__complete";
 inline constexpr const char* kRequestNoDescName = "__completeNoDesc";
 
-/// Adds the hidden request command to the root, and takes it out again
-/// unless `args` (the command line without the program name) resolves to it.
-void addCompletionRequest(Command& root, const Args& args);
+/// The hidden request command for a run of `args` (the command line without
+/// the program name) on the tree below `root`, placed below the root without
+/// the root holding it, when the line resolves to it; null for any other
+/// line. The run's lookups find it as the root's last child.
+std::unique_ptr<Command> requestFor(const Command& root, const Args& args);
 
 /// The name of a program-specific environment variable: "<program>_<suffix>"
 /// upper-cased, with every character other than A-Z, 0-9 and "_" made "_".

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/os_texts.hpp"
 #include "base/quote.hpp"
-#include "base/texts.hpp"
 #include "cmd/aurdeps.hpp"
 #include "cmd/pkgname.hpp"
 #include "sys/fs.hpp"

@@ -98,8 +98,8 @@ std::unique_ptr<cli::Command> installCmd() {
     c->use = "install";
     c->shortDesc = "installs a package";
     c->longDesc = "installs a package from the aur to the system.";
-    c->action = [](cli::Command&, const cli::Args& args, cli::Io& io) -> std::optional<cli::Error> {
-        installPackage(args, io.out, io.err);
+    c->action = [](const cli::Invocation& run, cli::Io& io) -> std::optional<cli::Error> {
+        installPackage(run.args, io.out, io.err);
         return std::nullopt;
     };
     return c;

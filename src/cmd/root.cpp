@@ -20,6 +20,12 @@ std::unique_ptr<cli::Command> rootCmd() {
     return root;
 }
 
+std::unique_ptr<cli::Command> commandTree() {
+    std::unique_ptr<cli::Command> root = rootCmd();
+    cli::addBuiltIns(*root);
+    return root;
+}
+
 cli::Io processIo() {
     return cli::Io{cli::standardOutput(), cli::standardError(),
                    [](const std::string& name) {
@@ -29,11 +35,11 @@ cli::Io processIo() {
                    sys::appendToFile};
 }
 
-int run(const cli::Args& args, cli::Io& io) {
+int dispatch(const cli::Args& args, cli::Io& io) {
     // Built once and never taken apart: freeing it piece by piece at exit
-    // would cost a Tab press more than building it, and a dispatch starts
-    // from the tree as built anyway. The static pointer keeps it reachable.
-    static cli::Command* const root = rootCmd().release();
+    // would cost a Tab press more than building it, and no dispatch changes
+    // it. The static pointer keeps it reachable.
+    static const cli::Command* const root = commandTree().release();
     std::optional<cli::Error> failure = cli::execute(*root, args, io);
     io.out.flush();
     io.err.flush();
@@ -45,7 +51,7 @@ int Execute(int argc, char** argv) {
     cli::Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     cli::Io io = processIo();
-    return run(args, io);
+    return dispatch(args, io);
 }
 
 }  // namespace cmd

@@ -31,8 +31,8 @@ std::unique_ptr<cli::Command> uninstallCmd() {
     c->use = "uninstall";
     c->shortDesc = "uninstalls a package";
     c->longDesc = "Uninstalls a package.";
-    c->action = [](cli::Command&, const cli::Args& args, cli::Io& io) -> std::optional<cli::Error> {
-        uninstallPackage(args, io.out, io.err);
+    c->action = [](const cli::Invocation& run, cli::Io& io) -> std::optional<cli::Error> {
+        uninstallPackage(run.args, io.out, io.err);
         return std::nullopt;
     };
     return c;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "base/texts.hpp"
+#include "base/os_texts.hpp"
 
 namespace sys {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/texts.hpp"
+#include "base/os_texts.hpp"
 
 namespace sys {
 

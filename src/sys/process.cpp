@@ -15,8 +15,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/os_texts.hpp"
 #include "base/quote.hpp"
-#include "base/texts.hpp"
 #include "sys/guard_link.hpp"
 
 extern char** environ;

@@ -19,7 +19,7 @@ struct Run {
     bool failed = false;
 };
 
-Run dispatch(cli::Command& root, const cli::Args& args) {
+Run dispatch(const cli::Command& root, const cli::Args& args) {
     support::Captured out, err;
     cli::Io io{out, err, [](const std::string&) { return std::string(); }};
     Run r;
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (size > 0) args.push_back(word);
 
-    auto root = cmd::rootCmd();
+    const auto root = cmd::commandTree();
     const Run first = dispatch(*root, args);
     if (first.failed && first.err.rfind("Error: ", 0) != 0) std::abort();
     const bool request =

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "base/unicode_tables.hpp"
-#include "base/utf8.hpp"
 
 namespace {
 
@@ -133,78 +131,6 @@ TEST(QuoteList, BackQuotesWhatItCan) {
         {{"\xed\xa0\x80"}, R"(["\xed\xa0\x80"])"},
     };
     for (const auto& c : cases) EXPECT_EQ(base::quoteList(c.in), c.want);
-}
-
-TEST(ToLower, MapsEachCodePointBySimpleMapping) {
-    const Case cases[] = {
-        {"", ""},
-        {"Install", "install"},
-        {"AZaz09-_", "azaz09-_"},
-        {"@[`{", "@[`{"},  // the neighbours of A-Z and a-z
-        {"\xc3\x84pfel", "\xc3\xa4pfel"},
-        {"\xc3\xa4", "\xc3\xa4"},
-        {"\xc3\x9f", "\xc3\x9f"},      // ß has no upper-case form to undo
-        {"\xe1\xba\x9e", "\xc3\x9f"},  // U+1E9E capital sharp s
-        {"\xce\xa3", "\xcf\x83"},      // Σ -> σ
-        {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x83"},  // no final-sigma context
-        {"\xc4\xb0", "i"},  // İ: the simple mapping, without U+0307
-        {"\xc4\x80\xc4\x81\xc4\x82", "\xc4\x81\xc4\x81\xc4\x83"},  // alternating pairs
-        {"\xc7\x85", "\xc7\x86"},                                  // title-case Dž
-        {"\xe2\x84\xaa", "k"},                                     // Kelvin sign: shorter
-        {"\xc8\xba", "\xe2\xb1\xa5"},                              // U+023A -> U+2C65: longer
-        {"\xe2\x85\xab", "\xe2\x85\xbb"},                          // Roman numeral twelve
-        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},                  // Deseret, outside the BMP
-        // Invalid bytes pass through; the text around them is still mapped.
-        {"A\xffZ", "a\xffz"},
-        {"\xc3Z", "\xc3z"},
-        {"\xc3\x84\x84", "\xc3\xa4\x84"},
-        {"\xed\xa0\x80", "\xed\xa0\x80"},
-        {"\xc0\x81", "\xc0\x81"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(base::toLower(c.in), c.want) << base::quote(c.in);
-}
-
-TEST(IsPrint, FollowsTheGeneralCategory) {
-    const struct {
-        char32_t c;
-        bool want;
-    } cases[] = {
-        {0x20, true},      {0x7e, true},        {0x1f, false},    {0x7f, false},
-        {0x80, false},     {0x9f, false},       {0xa0, false},    {0xa1, true},
-        {0xad, false},     {0x300, true},       {0x378, false},   {0x1680, false},
-        {0x200b, false},   {0x2028, false},     {0x2029, false},  {0x216b, true},
-        {0x3000, false},   {0x4e00, true},      {0xd7fb, true},   {0xd7ff, false},
-        {0xd800, false},   {0xdfff, false},     {0xe000, false},  {0xf8ff, false},
-        {0xfeff, false},   {0xfffd, true},      {0xffff, false},  {0x10000, true},
-        {0x1f600, true},   {0xe0001, false},    {0xf0000, false}, {0x10ffff, false},
-        {0x110000, false}, {0xffffffff, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(base::isPrint(c.c), c.want) << std::hex << std::uint32_t{c.c};
-}
-
-// The lookups binary-search the generated tables, which silently gives wrong
-// answers if a regenerated table is out of order or overlaps itself.
-TEST(UnicodeTables, AreSortedAndDisjoint) {
-    using namespace base::unicode;
-    ASSERT_GT(kPrintRangeCount, 0u);
-    for (std::size_t i = 0; i < kPrintRangeCount; ++i) {
-        const PrintRange& r = kPrintRanges[i];
-        EXPECT_LE(r.lo, r.hi) << i;
-        if (i > 0) {
-            EXPECT_GT(r.lo, kPrintRanges[i - 1].hi + 1) << i;  // adjacent ones would be one
-        }
-    }
-    ASSERT_GT(kLowerRunCount, 0u);
-    for (std::size_t i = 0; i < kLowerRunCount; ++i) {
-        const LowerRun& r = kLowerRuns[i];
-        EXPECT_LE(r.lo, r.hi) << i;
-        EXPECT_TRUE(r.stride == 1 || r.stride == 2) << i;
-        EXPECT_EQ((r.hi - r.lo) % r.stride, 0u) << i;
-        if (i > 0) {
-            EXPECT_GT(r.lo, kLowerRuns[i - 1].hi) << i;
-        }
-    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/quote.hpp"
+
 namespace {
 
 // Every white space character beyond ASCII, in its UTF-8 form.
@@ -44,6 +46,38 @@ TEST(Trim, OtherBytesStay) {
         EXPECT_EQ(base::trimSpace(c.text), c.trimmed) << c.text;
         EXPECT_EQ(base::trimRightSpace(c.text), c.right) << c.text;
     }
+}
+
+TEST(ToLower, MapsEachCodePointBySimpleMapping) {
+    struct Case {
+        std::string in, want;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Install", "install"},
+        {"AZaz09-_", "azaz09-_"},
+        {"@[`{", "@[`{"},  // the neighbours of A-Z and a-z
+        {"\xc3\x84pfel", "\xc3\xa4pfel"},
+        {"\xc3\xa4", "\xc3\xa4"},
+        {"\xc3\x9f", "\xc3\x9f"},      // ß has no upper-case form to undo
+        {"\xe1\xba\x9e", "\xc3\x9f"},  // U+1E9E capital sharp s
+        {"\xce\xa3", "\xcf\x83"},      // Σ -> σ
+        {"\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x83"},  // no final-sigma context
+        {"\xc4\xb0", "i"},  // İ: the simple mapping, without U+0307
+        {"\xc4\x80\xc4\x81\xc4\x82", "\xc4\x81\xc4\x81\xc4\x83"},  // alternating pairs
+        {"\xc7\x85", "\xc7\x86"},                                  // title-case Dž
+        {"\xe2\x84\xaa", "k"},                                     // Kelvin sign: shorter
+        {"\xc8\xba", "\xe2\xb1\xa5"},                              // U+023A -> U+2C65: longer
+        {"\xe2\x85\xab", "\xe2\x85\xbb"},                          // Roman numeral twelve
+        {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},                  // Deseret, outside the BMP
+        // Invalid bytes pass through; the text around them is still mapped.
+        {"A\xffZ", "a\xffz"},
+        {"\xc3Z", "\xc3z"},
+        {"\xc3\x84\x84", "\xc3\xa4\x84"},
+        {"\xed\xa0\x80", "\xed\xa0\x80"},
+        {"\xc0\x81", "\xc0\x81"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(base::toLower(c.in), c.want) << base::quote(c.in);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include "cli/help.hpp"
 #include "cli/help_command.hpp"
-#include "cli/lookup.hpp"
-#include "cli/suggest.hpp"
+#include "cli/help_flag.hpp"
+#include "support/commands.hpp"
 #include "support/ostream_output.hpp"
 
 namespace {
@@ -13,53 +13,43 @@ namespace {
 using cli::Args;
 using cli::Command;
 
-TEST(EditDistance, CountsByteEdits) {
-    struct Case {
-        const char* a;
-        const char* b;
-        size_t d;
-    };
-    for (Case c :
-         {Case{"", "", 0}, Case{"", "abc", 3}, Case{"abc", "", 3}, Case{"install", "install", 0},
-          Case{"instal", "install", 1}, Case{"isntall", "install", 2}, Case{"inst", "install", 3},
-          Case{"complet", "completion", 3}, Case{"ninstall", "uninstall", 1},
-          Case{"kitten", "sitting", 3}, Case{"\xc3\xa9", "e", 2}})
-        EXPECT_EQ(cli::editDistance(c.a, c.b), c.d) << c.a << " / " << c.b;
-}
-
 // A program shaped like velk: two runnable children, a group with a
 // runnable child, a hidden command and a flag. Each Program is a fresh tree.
 struct Program {
-    std::unique_ptr<Command> root = std::make_unique<Command>();
+    std::unique_ptr<Command> root = support::sampleTree();
     std::vector<std::string> ran;
     support::Captured out, err;
     cli::Io io{out, err, [](const std::string&) { return std::string(); }};
 
-    Command& add(Command& parent, const std::string& use, bool runnable = true) {
-        auto c = std::make_unique<Command>();
-        c->use = use;
-        c->shortDesc = use + " it";
-        if (runnable)
-            c->action = [this](Command& self, const Args& args,
-                               cli::Io&) -> std::optional<cli::Error> {
-                std::string line = self.path();
-                for (const auto& a : args) line += " [" + a + "]";
-                ran.push_back(line);
-                return std::nullopt;
-            };
-        return parent.addChild(std::move(c));
+    // An action that notes the path it ran, the word it was called by, and
+    // its positional arguments.
+    cli::Action recorder() {
+        return [this](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
+            std::string line = run.command->path();
+            if (run.calledAs != run.command->name()) line += " as " + run.calledAs;
+            for (const auto& a : run.args) line += " [" + a + "]";
+            ran.push_back(line);
+            return std::nullopt;
+        };
     }
-    Program() {
-        root->use = "prog";
-        add(*root, "install");
-        root->addFlag("toggle", 't', "toggle");
-        add(*root, "uninstall");
-        Command& group = add(*root, "group", false);
-        add(group, "leaf");
-        add(*root, "secret").hidden = true;
-        add(*root, "idle", false);  // neither runnable nor with children
+    void record(Command& c) {
+        if (c.action) c.action = recorder();
+        for (const auto& child : c.children()) record(*child);
     }
-    int run(const Args& args) { return cli::execute(*root, args, io) ? 1 : 0; }
+    Command& add(Command& parent, const std::string& use) {
+        Command& c = parent.addChild(support::command(use, use + " it"));
+        c.action = recorder();
+        return c;
+    }
+    Program() { record(*root); }
+    // The built-ins come once, after every command a test adds.
+    const Command& tree() {
+        if (!built) cli::addBuiltIns(*root);
+        built = true;
+        return *root;
+    }
+    int run(const Args& args) { return cli::execute(tree(), args, io) ? 1 : 0; }
+    bool built = false;
 };
 
 struct Tree : testing::Test, Program {};
@@ -86,47 +76,6 @@ TEST_F(Tree, ResolvesOneCommandWordPerLevelAndKeepsFlagsInPlace) {
     }
 }
 
-TEST_F(Tree, LookupSkipsTheValuesOfUnknownFlags) {
-    struct Case {
-        Args args;
-        std::string command;
-        Args rest;
-        bool failed;
-    };
-    const Case cases[] = {
-        {{"-t", "install", "x"}, "prog install", {"-t", "x"}, false},
-        {{"--help", "install"}, "prog", {"--help", "install"}, false},
-        {{"-h", "install"}, "prog", {"-h", "install"}, false},
-        {{"--help", "install", "x"}, "prog", {"--help", "install", "x"}, true},
-        {{"-x", "install", "foo"}, "prog", {"-x", "install", "foo"}, true},
-        {{"--bogus", "foo"}, "prog", {"--bogus", "foo"}, false},
-        {{"--", "install"}, "prog", {"--", "install"}, false},
-        {{"x", "install"}, "prog", {"x", "install"}, true},
-        {{"secret"}, "prog secret", {}, false},
-        {{"-tx", "group", "--b=1", "leaf"}, "prog group leaf", {"-tx", "--b=1"}, false},
-    };
-    for (const Case& c : cases) {
-        cli::Resolution r = cli::lookup(*root, c.args);
-        EXPECT_EQ(r.command->path(), c.command) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.args, c.rest) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.error.has_value(), c.failed) << testing::PrintToString(c.args);
-    }
-}
-
-TEST_F(Tree, SuggestsAvailableChildrenInChildOrder) {
-    cli::addHelpCommand(*root);
-    struct Case {
-        const char* word;
-        std::vector<std::string> suggested;
-    };
-    for (Case c :
-         {Case{"instal", {"install"}}, Case{"Install", {"install", "uninstall"}},
-          Case{"INSTALL", {"install", "uninstall"}}, Case{"inst", {"install"}},
-          Case{"ninstall", {"install", "uninstall"}}, Case{"grop", {"group"}}, Case{"hepl", {}},
-          Case{"help", {}}, Case{"secre", {}}, Case{"idle", {}}, Case{"zzzzzzzz", {}}})
-        EXPECT_EQ(cli::suggestionsFor(*root, c.word), c.suggested) << c.word;
-}
-
 TEST_F(Tree, ReportsAResolutionFailureWithAPointerToHelp) {
     EXPECT_EQ(run({"instal"}), 1);
     EXPECT_EQ(out.str(), "");
@@ -139,7 +88,7 @@ TEST_F(Tree, ReportsOtherFailuresWithTheUsageOfTheResolvedCommand) {
     EXPECT_EQ(run({"install", "--bogus"}), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "Error: unknown flag: --bogus\n" +
-                             cli::usageText(*root->findChild("install")) + "\n");
+                             cli::usageText(cli::withHelpFlag(*root->findChild("install"))) + "\n");
     EXPECT_TRUE(ran.empty());
 }
 
@@ -163,7 +112,8 @@ TEST(Failures, EachReportedOnceAsItAsks) {
     for (const Case& c : cases) {
         Program p;
         Command& failing = p.add(*p.root, "fail");
-        failing.action = [](Command&, const Args& a, cli::Io&) -> std::optional<cli::Error> {
+        failing.action = [](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
+            const Args& a = run.args;
             if (a.empty()) return cli::Error{"it broke"};
             if (a[0] == "quiet") return cli::Error{"said once", cli::Error::Report::MessageOnly};
             return cli::Error{"see help", cli::Error::Report::HelpHint};
@@ -172,7 +122,7 @@ TEST(Failures, EachReportedOnceAsItAsks) {
             if (a.empty() || a[0] == "quiet" || a[0] == "hint") return std::nullopt;
             return cli::Error{"no args please"};
         };
-        std::optional<cli::Error> failure = cli::execute(*p.root, c.args, p.io);
+        std::optional<cli::Error> failure = cli::execute(p.tree(), c.args, p.io);
         ASSERT_TRUE(failure.has_value()) << testing::PrintToString(c.args);
         EXPECT_EQ(p.out.str(), "") << testing::PrintToString(c.args);
         EXPECT_EQ(p.err.str(), c.err) << testing::PrintToString(c.args);
@@ -242,12 +192,11 @@ TEST(Help, RequestsAndCommandsWithoutActionShowHelp) {
     }
 }
 
-TEST_F(Tree, RecordsTheWordThatSelectedEachCommand) {
-    root->findChild("install")->aliases = {"add"};
+TEST_F(Tree, TheRunKnowsTheWordThatSelectedItsCommand) {
+    const_cast<Command*>(root->findChild("install"))->aliases = {"add"};
     EXPECT_EQ(run({"add", "x"}), 0);
-    EXPECT_EQ(root->findChild("install")->invokedAs, "add");
-    EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(root->invokedAs, "prog");
+    EXPECT_EQ(run({"install", "y"}), 0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"prog install as add [x]", "prog install [y]"}));
 }
 
 TEST_F(Tree, FlagParsingCanBeSwitchedOff) {
@@ -258,46 +207,62 @@ TEST_F(Tree, FlagParsingCanBeSwitchedOff) {
     EXPECT_EQ(ran[0], "prog raw [--help] [-x] [--] [y]");
 }
 
-TEST_F(Tree, RepeatedDispatchKeepsOneOfEachBuiltIn) {
-    EXPECT_EQ(run({"__complete", ""}), 0);
-    EXPECT_EQ(run({}), 0);
-    std::vector<std::string> names;
-    for (const auto& c : root->children()) names.push_back(c->name());
-    EXPECT_EQ(names, (std::vector<std::string>{"install", "uninstall", "group", "secret", "idle",
-                                               "help", "completion"}));
-    EXPECT_EQ(root->flags.size(), 2u);  // toggle and one help flag
+// The names of every command below `c`, depth first, and its flags: what a
+// run could have changed.
+std::string shape(const Command& c) {
+    std::string s = c.use + "(";
+    for (const cli::Flag& f : c.flags()) s += f.name + (f.defaultValue ? "=1 " : "=0 ");
+    for (const auto& child : c.children()) s += shape(*child);
+    return s + ")";
 }
 
-// What a second dispatch on one tree prints is what a fresh tree prints:
-// nothing of the first run (flag values, set marks, the invoked name, the
-// streams it wrote to) is left over.
-TEST(RepeatedDispatch, StartsFromTheDefaults) {
-    struct Case {
-        Args first, second;
+TEST_F(Tree, BuiltInsComeOnceAndNoRunChangesTheTree) {
+    const std::string once = shape(tree());
+    EXPECT_EQ(once,
+              "prog(toggle=0 install()uninstall()group(leaf())secret()idle()help [command]()"
+              "completion(bash(no-descriptions=0 )zsh(no-descriptions=0 )"
+              "fish(no-descriptions=0 )powershell(no-descriptions=0 )))");
+    for (const Args& args : {Args{"__complete", ""}, Args{"-t"}, Args{"help", "install"},
+                             Args{"completion", "bash", "--no-descriptions"}, Args{"install"}})
+        run(args);
+    EXPECT_EQ(shape(*root), once);
+}
+
+// One tree, built once, serves line after line: each prints what a fresh
+// tree prints for it alone. Nothing of an earlier run (flag values, set
+// marks, the name a command was called by, the request command, the streams
+// it wrote to) is left over.
+TEST(RepeatedDispatch, EachLineOnOneTreeAsOnAFreshOne) {
+    const Args lines[] = {
+        {"help", "--help"},
+        {"help", "install"},
+        {"install", "--help"},
+        {"install", "x"},
+        {"-t"},
+        {"__complete", ""},
+        {"--toggle=false"},
+        {"__complete", "-"},
+        {"__completeNoDesc", ""},
+        {"__complete", ""},
+        {"help", "__complete"},
+        {"completion", "bash", "--no-descriptions"},
+        {"completion", "bash"},
+        {"__complete", "-h", ""},
+        {"__complete", ""},
+        {"-t", "install", "x"},
+        {"install", "y"},
     };
-    const Case cases[] = {
-        {{"help", "--help"}, {"help", "install"}},
-        {{"install", "--help"}, {"install", "x"}},
-        {{"-t"}, {"__complete", ""}},
-        {{"--toggle=false"}, {"__complete", "-"}},
-        {{"__completeNoDesc", ""}, {"__complete", ""}},
-        {{"__complete", ""}, {"__completeNoDesc", ""}},
-        {{"completion", "bash"}, {"completion", "zsh"}},
-        {{"completion", "bash", "--no-descriptions"}, {"completion", "bash"}},
-        {{"__complete", "-h", ""}, {"__complete", ""}},
-    };
-    for (const Case& c : cases) {
+    Program used;
+    const Command& tree = used.tree();
+    for (const Args& line : lines) {
         Program fresh;
-        const int freshStatus = fresh.run(c.second);
-        Program used;
-        used.run(c.first);
-        // The second run writes to streams of its own; the first run's
-        // streams must not see any of it.
+        const int freshStatus = fresh.run(line);
+        // Each run on the used tree writes to streams of its own.
         support::Captured out, err;
         cli::Io io{out, err, used.io.getenv};
-        const bool failed = cli::execute(*used.root, c.second, io).has_value();
-        const std::string what =
-            testing::PrintToString(c.first) + " then " + testing::PrintToString(c.second);
+        used.ran.clear();
+        const bool failed = cli::execute(tree, line, io).has_value();
+        const std::string what = testing::PrintToString(line);
         EXPECT_EQ(out.str(), fresh.out.str()) << what;
         EXPECT_EQ(err.str(), fresh.err.str()) << what;
         EXPECT_EQ(failed ? 1 : 0, freshStatus) << what;
@@ -311,10 +276,11 @@ TEST(RepeatedDispatch, EveryRunStartsWithTheFlagsDefaults) {
     root.addFlag("color", 'c', "").defaultValue = true;
     root.addFlag("quiet", 'q', "");
     std::vector<std::string> seen;
-    root.action = [&](Command& self, const Args&, cli::Io&) -> std::optional<cli::Error> {
+    root.action = [&](const cli::Invocation& run, cli::Io&) -> std::optional<cli::Error> {
         std::string line;
-        for (const cli::Flag& f : self.flags)
-            line += f.name + "=" + (f.value ? "1" : "0") + (f.changed ? "*" : "") + " ";
+        for (const cli::Flag* f : run.flags.local())
+            line += f->name + "=" + (run.values.value(*f) ? "1" : "0") +
+                    (run.values.isSet(*f) ? "*" : "") + " ";
         seen.push_back(line);
         return std::nullopt;
     };

@@ -11,17 +11,20 @@ using cli::Command;
 struct FlagsFixture : testing::Test {
     Command root;
     Command* child = nullptr;
+    cli::Flag* all = nullptr;
     void SetUp() override {
         root.use = "prog";
         root.addFlag("toggle", 't', "toggle it");
-        root.addFlag("all", 'a', "all of them");
+        all = &root.addFlag("all", 'a', "all of them");
         auto c = std::make_unique<Command>();
         c->use = "sub";
         child = &root.addChild(std::move(c));
     }
-    std::string parse(Command& c, const Args& words, Args* positionals = nullptr) {
+    std::string parse(const Command& c, const Args& words, Args* positionals = nullptr,
+                      cli::FlagValues* values = nullptr) {
         Args out;
-        auto e = cli::parseFlags(c, words, out);
+        cli::FlagValues scratch;
+        auto e = cli::parseFlags(cli::FlagSet(c), words, out, values ? *values : scratch);
         if (positionals) *positionals = out;
         return e ? e->message : "";
     }
@@ -55,12 +58,13 @@ TEST_F(FlagsFixture, SplitsFlagsFromPositionals) {
     };
     for (const Case& c : cases) {
         Command r;
-        r.addFlag("toggle", 't', "");
+        const cli::Flag& toggle = r.addFlag("toggle", 't', "");
         r.addFlag("all", 'a', "");
         Args positionals;
-        EXPECT_EQ(parse(r, c.words, &positionals), "") << testing::PrintToString(c.words);
+        cli::FlagValues values;
+        EXPECT_EQ(parse(r, c.words, &positionals, &values), "") << testing::PrintToString(c.words);
         EXPECT_EQ(positionals, c.positionals) << testing::PrintToString(c.words);
-        EXPECT_EQ(r.flags[0].value, c.toggle) << testing::PrintToString(c.words);
+        EXPECT_EQ(values.value(toggle), c.toggle) << testing::PrintToString(c.words);
     }
 }
 
@@ -107,18 +111,35 @@ TEST_F(FlagsFixture, DisplayNameWithoutShorthand) {
               "\"x\": invalid syntax");
 }
 
-TEST_F(FlagsFixture, SetMarkStaysOnceAssignedEvenToFalse) {
-    EXPECT_EQ(parse(root, {"--toggle=false"}), "");
-    EXPECT_TRUE(root.flags[0].changed);
-    EXPECT_EQ(parse(root, {}), "");
-    EXPECT_TRUE(root.flags[0].changed);
-    EXPECT_FALSE(root.flags[1].changed);
+TEST_F(FlagsFixture, ValuesAreTheRunsAndTheSetMarkStaysEvenForAFalse) {
+    const cli::Flag& toggle = root.flags().front();
+    cli::FlagValues values;
+    EXPECT_EQ(parse(root, {"--toggle=false"}, nullptr, &values), "");
+    EXPECT_TRUE(values.isSet(toggle));
+    EXPECT_FALSE(values.value(toggle));
+    EXPECT_FALSE(values.isSet(*all));
+    all->defaultValue = true;
+    EXPECT_TRUE(values.value(*all));  // unassigned: the default
+    cli::FlagValues fresh;
+    EXPECT_EQ(parse(root, {}, nullptr, &fresh), "");
+    EXPECT_FALSE(fresh.isSet(toggle));
+}
+
+// A flag stays where addFlag put it, however many flags follow.
+TEST(FlagRecord, KeepsItsAddressAsMoreFlagsAreAdded) {
+    Command c;
+    cli::Flag& first = c.addFlag("first", 'f', "the first");
+    for (int i = 0; i < 64; ++i) c.addFlag("more" + std::to_string(i), 0, "");
+    EXPECT_EQ(&first, &c.flags().front());
+    EXPECT_EQ(first.usage, "the first");
+    first.hidden = true;
+    EXPECT_TRUE(c.flags().front().hidden);
 }
 
 TEST_F(FlagsFixture, LocalFlagsAreNotInheritedButPersistentOnesAre) {
     EXPECT_EQ(parse(*child, {"-t"}), "unknown shorthand flag: 't' in -t");
     EXPECT_EQ(parse(*child, {"--toggle"}), "unknown flag: --toggle");
-    root.flags[1].persistent = true;
+    all->persistent = true;
     EXPECT_EQ(parse(*child, {"-a", "--all"}), "");
     ASSERT_EQ(cli::inheritedFlags(*child).size(), 1u);
     // The nearest definition of a name wins.

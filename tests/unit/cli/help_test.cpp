@@ -2,39 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/completion.hpp"
 #include "cli/flags.hpp"
 #include "cli/help_command.hpp"
+#include "support/commands.hpp"
 
 namespace {
 
 using cli::Command;
 using cli::Flag;
-
-std::unique_ptr<Command> command(const std::string& use, const std::string& shortDesc,
-                                 bool runnable) {
-    auto c = std::make_unique<Command>();
-    c->use = use;
-    c->shortDesc = shortDesc;
-    if (runnable)
-        c->action = [](Command&, const cli::Args&, cli::Io&) -> std::optional<cli::Error> {
-            return std::nullopt;
-        };
-    return c;
-}
+using support::command;
 
 TEST(FlagLines, AlignsUsageTwoPastTheWidestColumn) {
     Command c;
     c.addFlag("toggle", 't', "Help message for toggle");
     c.addFlag("help", 'h', "help for velk");
-    EXPECT_EQ(cli::formatFlagLines(cli::localFlags(c)),
+    EXPECT_EQ(cli::formatFlagLines(cli::flagRows(cli::localFlags(c))),
               "  -h, --help     help for velk\n"
               "  -t, --toggle   Help message for toggle\n");
 
     Command bash;
     bash.addFlag("no-descriptions", 0, "disable completion descriptions");
     bash.addFlag("help", 'h', "help for bash");
-    EXPECT_EQ(cli::formatFlagLines(cli::localFlags(bash)),
+    EXPECT_EQ(cli::formatFlagLines(cli::flagRows(cli::localFlags(bash))),
               "  -h, --help              help for bash\n"
               "      --no-descriptions   disable completion descriptions\n");
 }
@@ -45,7 +34,7 @@ TEST(FlagLines, ValueNamesDefaultsContinuationLinesAndHiddenFlags) {
     c.addFlag("color", 0, "use colour").defaultValue = true;
     c.addFlag("multi", 'm', "first line\nsecond line");
     c.addFlag("zzz-very-long-hidden-name", 0, "never shown").hidden = true;
-    EXPECT_EQ(cli::formatFlagLines(cli::localFlags(c)),
+    EXPECT_EQ(cli::formatFlagLines(cli::flagRows(cli::localFlags(c))),
               "      --color         use colour (default true)\n"
               "  -m, --multi         first line\n"
               "                      second line\n"
@@ -55,11 +44,11 @@ TEST(FlagLines, ValueNamesDefaultsContinuationLinesAndHiddenFlags) {
 TEST(FlagLines, AllHiddenGivesNoFlagsSection) {
     Command c;
     c.use = "x";
-    c.action = [](Command&, const cli::Args&, cli::Io&) -> std::optional<cli::Error> {
+    c.action = [](const cli::Invocation&, cli::Io&) -> std::optional<cli::Error> {
         return std::nullopt;
     };
     c.addFlag("secret", 's', "").hidden = true;
-    EXPECT_EQ(cli::usageText(c), "Usage:\n  x\n");
+    EXPECT_EQ(cli::usageText(cli::FlagSet(c)), "Usage:\n  x\n");
 }
 
 TEST(Usage, SectionsInOrderWithWidthsCountingHiddenChildren) {
@@ -71,11 +60,11 @@ TEST(Usage, SectionsInOrderWithWidthsCountingHiddenChildren) {
     root->addChild(command("a-very-long-name", "hidden one", true)).hidden = true;
     Command& topic = root->addChild(command("topic", "a help topic", false));
     (void)topic;
-    cli::addHelpCommand(*root);
-    Command& run = *root->findChild("run");
+    Command& run = const_cast<Command&>(*root->findChild("run"));
     run.addFlag("fast", 'f', "go fast");
+    cli::addHelpCommand(*root);
 
-    EXPECT_EQ(cli::usageText(*root),
+    EXPECT_EQ(cli::usageText(cli::FlagSet(*root)),
               "Usage:\n"
               "  app [command]\n"
               "\n"
@@ -98,7 +87,7 @@ TEST(Usage, SectionsInOrderWithWidthsCountingHiddenChildren) {
               "\n"
               "Use \"app [command] --help\" for more information about a command.\n");
 
-    EXPECT_EQ(cli::usageText(run),
+    EXPECT_EQ(cli::usageText(cli::FlagSet(run)),
               "Usage:\n"
               "  app run [flags]\n"
               "\n"
@@ -112,14 +101,15 @@ TEST(Usage, SectionsInOrderWithWidthsCountingHiddenChildren) {
 TEST(Usage, FlagsMarkerOnlyWhenAVisibleFlagExistsAndNotAlreadyThere) {
     auto root = command("app", "", false);
     Command& plain = root->addChild(command("plain", "", true));
-    EXPECT_EQ(cli::usageText(plain), "Usage:\n  app plain\n");
+    EXPECT_EQ(cli::usageText(cli::FlagSet(plain)), "Usage:\n  app plain\n");
     Command& marked = root->addChild(command("marked [flags] [x]", "", true));
     marked.addFlag("f", 'f', "");
-    EXPECT_EQ(cli::usageText(marked), "Usage:\n  app marked [flags] [x]\n\nFlags:\n  -f, --f\n");
+    EXPECT_EQ(cli::usageText(cli::FlagSet(marked)),
+              "Usage:\n  app marked [flags] [x]\n\nFlags:\n  -f, --f\n");
     Command& off = root->addChild(command("off", "", true));
     off.addFlag("f", 'f', "");
     off.disableFlagsInUseLine = true;
-    EXPECT_EQ(cli::usageText(off), "Usage:\n  app off\n\nFlags:\n  -f, --f\n");
+    EXPECT_EQ(cli::usageText(cli::FlagSet(off)), "Usage:\n  app off\n\nFlags:\n  -f, --f\n");
 }
 
 TEST(HelpText, DescriptionIsTrimmedAndFallsBackToTheShortOne) {
@@ -136,86 +126,10 @@ TEST(HelpText, DescriptionIsTrimmedAndFallsBackToTheShortOne) {
     for (const Case& c : cases) {
         auto cmd = command("x", c.shortDesc, true);
         cmd->longDesc = c.longDesc;
-        EXPECT_EQ(cli::helpText(*cmd), c.expected) << c.longDesc;
+        EXPECT_EQ(cli::helpText(cli::FlagSet(*cmd)), c.expected) << c.longDesc;
     }
     auto bare = command("x", "just this", false);
-    EXPECT_EQ(cli::helpText(*bare), "just this\n\n");
-}
-
-TEST(HelpFlag, AddedOnceWithTheCommandsName) {
-    auto root = command("app", "", false);
-    Command& sub = root->addChild(command("sub", "", true));
-    cli::ensureHelp(sub);
-    cli::ensureHelp(sub);
-    ASSERT_EQ(sub.flags.size(), 1u);
-    EXPECT_EQ(sub.flags[0].usage, "help for sub");
-    EXPECT_EQ(sub.flags[0].shorthand, 'h');
-    EXPECT_TRUE(sub.flags[0].autoHelp);
-
-    Command unnamed;
-    cli::ensureHelp(unnamed);
-    EXPECT_EQ(unnamed.flags[0].usage, "help for this command");
-
-    // A persistent help flag from above serves as the help flag.
-    root->addFlag("help", 'h', "custom").persistent = true;
-    Command& other = root->addChild(command("other", "", true));
-    cli::ensureHelp(other);
-    EXPECT_TRUE(other.flags.empty());
-}
-
-TEST(HelpCommand, AddedOnlyToARootWithChildrenAndAlwaysLast) {
-    auto lonely = command("app", "", false);
-    cli::addHelpCommand(*lonely);
-    EXPECT_TRUE(lonely->children().empty());
-
-    auto root = command("app", "", false);
-    root->addChild(command("one", "", true));
-    cli::addHelpCommand(*root);
-    root->addChild(command("two", "", true));
-    cli::addHelpCommand(*root);
-    ASSERT_EQ(root->children().size(), 3u);
-    EXPECT_EQ(root->children().back().get(), root->helpCommand);
-    EXPECT_EQ(root->helpCommand->longDesc,
-              "Help provides help for any command in the application.\n"
-              "Simply type app help [path to command] for full details.");
-}
-
-TEST(HelpText, PlainTextsStayTemplatesGetTheProgramWhenRead) {
-    struct Case {
-        cli::HelpText text;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"as @PROGRAM@ is", "as @PROGRAM@ is"},
-        {std::string("owned"), "owned"},
-        {cli::HelpText("run @PROGRAM@ or @PROGRAM@@ and @PROG@", "my-app"),
-         "run my-app or my-app@ and @PROG@"},
-        // The name is put in as it is, never read as a template itself.
-        {cli::HelpText("@PROGRAM@!", "@PROGRAM@"), "@PROGRAM@!"},
-        {cli::HelpText("fixed"), "fixed"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.text.str(), c.expected);
-        EXPECT_FALSE(c.text.empty());
-    }
-    EXPECT_TRUE(cli::HelpText().empty());
-    EXPECT_TRUE(cli::HelpText("@PROGRAM@", "").empty());
-    EXPECT_FALSE(cli::HelpText("@PROGRAM@", "x").empty());
-}
-
-TEST(HelpText, TheBuiltInsNameTheProgramTheyServe) {
-    auto root = command("my-tool", "", false);
-    root->addChild(command("run", "run it", true));
-    cli::addHelpCommand(*root);
-    cli::addCompletionCommand(*root, {});
-    Command* completion = root->findChild("completion");
-    ASSERT_NE(completion, nullptr);
-    EXPECT_EQ(cli::helpText(*completion).substr(0, 72),
-              "Generate the autocompletion script for my-tool for the specified shell.\n");
-    const std::string fish = cli::helpText(*completion->findChild("fish"));
-    EXPECT_NE(fish.find("\tmy-tool completion fish > ~/.config/fish/completions/my-tool.fish\n"),
-              std::string::npos)
-        << fish;
+    EXPECT_EQ(cli::helpText(cli::FlagSet(*bare)), "just this\n\n");
 }
 
 }  // namespace

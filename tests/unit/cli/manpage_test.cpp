@@ -4,19 +4,13 @@
 
 #include <sstream>
 
+#include "cli/dispatch.hpp"
+#include "support/commands.hpp"
+
 namespace {
 
 using cli::Command;
-
-std::unique_ptr<Command> command(const std::string& use, const std::string& shortDesc) {
-    auto c = std::make_unique<Command>();
-    c->use = use;
-    c->shortDesc = shortDesc;
-    c->action = [](Command&, const cli::Args&, cli::Io&) -> std::optional<cli::Error> {
-        return std::nullopt;
-    };
-    return c;
-}
+using support::command;
 
 // prog (not runnable, a persistent flag) > run (everything a page can show)
 // > sub; a hidden command beside run.

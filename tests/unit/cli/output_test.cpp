@@ -92,10 +92,11 @@ TEST(StdioOutput, OnlyALostScriptFailsItsCommand) {
         root.use = "app";
         auto run = std::make_unique<cli::Command>();
         run->use = "run";
-        run->action = [](cli::Command&, const cli::Args&, cli::Io&) -> std::optional<cli::Error> {
+        run->action = [](const cli::Invocation&, cli::Io&) -> std::optional<cli::Error> {
             return std::nullopt;
         };
         root.addChild(std::move(run));
+        cli::addBuiltIns(root);
         EXPECT_EQ(cli::execute(root, c.args, io).has_value(), c.failed)
             << testing::PrintToString(c.args);
         // A failure goes on with the command's usage text.

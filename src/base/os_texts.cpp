@@ -1,4 +1,4 @@
-#include "base/texts.hpp"
+#include "base/os_texts.hpp"
 
 #include <cerrno>
 

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "base/text.hpp"
+#include "process.hpp"
