@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
+#include "base/os_texts.hpp"
 #include "base/quote.hpp"
-#include "base/texts.hpp"
 
 namespace cmd::rescue {
 
