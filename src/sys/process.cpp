@@ -340,7 +340,7 @@ Outcome runCaptured(const std::string& program, const std::vector<std::string>& 
 }
 
 Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
-                       const std::optional<std::string>& cwd) {
+                       const std::optional<std::string>& cwd, int dirFd) {
     auto found = findProgram(program);
     if (!found) return notFound(program);
     std::string path = *found;
@@ -353,7 +353,8 @@ Outcome runInteractive(const std::string& program, const std::vector<std::string
         // The child's chdir failing would be reported like a missing
         // program, so the directory is checked here first.
         struct stat st {};
-        if (stat(cwd->c_str(), &st) != 0) return startFailed(program, "chdir", *cwd, errno);
+        if ((dirFd >= 0 ? fstat(dirFd, &st) : stat(cwd->c_str(), &st)) != 0)
+            return startFailed(program, "chdir", *cwd, errno);
         if (!S_ISDIR(st.st_mode)) return startFailed(program, "chdir", *cwd, ENOTDIR);
         // A relative program path would be resolved in the new directory.
         const std::string here = (*cwd)[0] == '/' && path[0] == '/' ? "" : currentDir();
@@ -363,7 +364,10 @@ Outcome runInteractive(const std::string& program, const std::vector<std::string
         }
         // The relative name as it is: it works from velk's own directory
         // where the absolute path may not.
-        setup.check(posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str()));
+        if (dirFd >= 0)
+            setup.check(posix_spawn_file_actions_addfchdir_np(&setup.actions, dirFd));
+        else
+            setup.check(posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str()));
 
         std::string pwd;
         if ((*cwd)[0] == '/')

@@ -89,8 +89,10 @@ Outcome runCaptured(const std::string& program, const std::vector<std::string>& 
 /// fails) PWD is removed, since an inherited one would name another
 /// directory. Without `cwd` the environment is inherited unchanged. A `cwd`
 /// that is not a directory gives StartFailed with ENOENT/ENOTDIR and starts
-/// nothing.
+/// nothing. With `dirFd`, a descriptor open on the directory that `cwd`
+/// names, the child starts in that very directory (fchdir) whatever `cwd`
+/// leads to by then, and `cwd` serves for PWD only.
 Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
-                       const std::optional<std::string>& cwd = std::nullopt);
+                       const std::optional<std::string>& cwd = std::nullopt, int dirFd = -1);
 
 }  // namespace sys
