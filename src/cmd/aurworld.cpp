@@ -171,7 +171,9 @@ public:
         // makepkg starts in the directory checked after the clone, through
         // its descriptor (fchdir in the child), not by the name, which may
         // lead elsewhere by now.
-        return sys::runInteractive("makepkg", args, name, dirs_.at(name).fd()).ok();
+        return sys::run(
+                   {.program = "makepkg", .args = args, .dir = name, .dirFd = dirs_.at(name).fd()})
+            .ok();
     }
 
     bool stopping() override { return guard_.stopping(); }
@@ -188,7 +190,7 @@ public:
 private:
     sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
                      std::string& captured) {
-        sys::Outcome o = sys::runCaptured(program, args, captured);
+        sys::Outcome o = sys::run({.program = program, .args = args, .captured = &captured});
         // pacman catches SIGINT and SIGHUP to unlock its database, then exits
         // with status 128 + the signal where another tool would end by it: for
         // velk that is the signal all the same, never a plain "no" (for -Sp,
