@@ -56,13 +56,21 @@ public:
     CloneOutcome clone(const std::string& name) override {
         std::string captured;
         const sys::Outcome o = run("git", {"clone", kAurBase + name}, captured);
-        if (!o.ok())
-            return {CloneOutcome::Kind::GitFailed,
-                    "git clone failed: " + o.text() + '\n' + captured};
-        // git clones by name: where the working directory lets others
-        // rename entries, what it wrote into may not be what velk made. From
-        // here on the clone is used only through this descriptor, checked
-        // once: a later swap of the name cannot lead a build elsewhere.
+        if (!o.ok()) return {CloneOutcome::Kind::GitFailed, failure("git clone", o, captured)};
+        // Why this is enough. velk made the directory with an exclusive
+        // mkdir, owned by the user and writable by nobody else, so nobody
+        // else can put anything into it. git's arguments stay as they are,
+        // so git reaches it by name; where others may rename entries of the
+        // working directory (one that is not sticky), the name may lead
+        // elsewhere while git runs. So the name is resolved once more, here,
+        // into a descriptor (O_NOFOLLOW), and what the descriptor is on is
+        // checked: the very directory velk made, still the user's own and
+        // closed to others. From then on the clone is never reached by name
+        // until its removal: the .SRCINFO is read with openat() on the
+        // descriptor and makepkg starts in it through fchdir(), so there is
+        // no window between this check and makepkg reading the PKGBUILD. If
+        // git wrote into another directory and the name was turned back to
+        // velk's, makepkg only finds what git left in velk's own directory.
         const auto made = made_.find(name);
         sys::CheckedDirectory dir = sys::CheckedDirectory::open(
             name, made == made_.end() ? std::nullopt : std::optional(made->second));
@@ -170,7 +178,7 @@ public:
         }
         // makepkg starts in the directory checked after the clone, through
         // its descriptor (fchdir in the child), not by the name, which may
-        // lead elsewhere by now.
+        // lead elsewhere by now; the name only gives PWD.
         return sys::run(
                    {.program = "makepkg", .args = args, .dir = name, .dirFd = dirs_.at(name).fd()})
             .ok();
