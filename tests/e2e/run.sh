@@ -601,11 +601,17 @@ takeover_race() {
     for ((round = 1; round <= rounds; round++)); do
         run_velk "$dir" user install "$pkg" </dev/null
         [[ -e $mark ]] && break
-        [[ "$(tail -n 1 "$out")" == "install successful" ]] && installed=$((installed + 1))
+        if [[ "$(tail -n 1 "$out")" == "install successful" ]]; then
+            installed=$((installed + 1))
+        else
+            head -n 1 "$err" >>"$ws/takeover.outcomes"
+        fi
     done
     kill "$attacker"
     wait "$attacker" 2>/dev/null
-    echo "  $((round > rounds ? rounds : round)) rounds, $installed installed"
+    echo "  $((round > rounds ? rounds : round)) rounds, $installed installed; the others ended with"
+    [[ -e $ws/takeover.outcomes ]] && sort "$ws/takeover.outcomes" | uniq -c | sed 's/^ */  /'
+
     check "her build() never ran as the test user" absent "$mark"
     check "her package is not installed" not version_is "$pkg" 6.6.6-1
     check "velk did not merely refuse: some rounds installed $pkg" test "$installed" -gt 0
