@@ -86,7 +86,7 @@ outside() {
         skip "needs root, for namespaces, overlays and a test user (Debian and Arch: run the" \
             "tests as root)"
     local tool
-    for tool in unshare setpriv mount git makepkg pacman repo-add fakeroot bsdtar sudo useradd; do
+    for tool in unshare setpriv mount git makepkg pacman vercmp repo-add fakeroot bsdtar sudo useradd; do
         command -v "$tool" >/dev/null || skip "needs $tool (Debian: apt-get install git makepkg" \
             "pacman-package-manager fakeroot libarchive-tools sudo util-linux passwd; Arch:" \
             "pacman -S base-devel git)"
