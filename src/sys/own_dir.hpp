@@ -33,7 +33,7 @@ Made makeOwnDirectory(const std::string& name);
 
 /// A directory opened and checked for work in it. The descriptor stays on
 /// the directory that was checked: a name swapped afterwards does not move
-/// it, so a child started in it (runInteractive's `dirFd`) and a file read
+/// it, so a child started in it (Child::dirFd) and a file read
 /// through it (readRegularFile) see the checked directory, not whatever the
 /// name leads to by then.
 class CheckedDirectory {
