@@ -12,49 +12,99 @@ namespace cmd::aurdeps {
 
 namespace {
 
+using srcinfo::shown;
+
 // An AUR package that another one needs, and the dependency string that
-// said so (for the messages).
+// said so (for the messages and the fit check).
 struct Edge {
     std::string name;
     std::string dep;
 };
 
-std::string join(const std::vector<std::string>& items, const char* sep) {
+std::string joinShown(const std::vector<std::string>& items, const char* sep) {
     std::string s;
-    for (const std::string& item : items) s += (s.empty() ? "" : sep) + item;
+    for (const std::string& item : items) s += (s.empty() ? "" : sep) + shown(item);
     return s;
 }
 
-class Resolver {
+// One install: the target and its AUR dependencies, each through the same
+// steps, with every line of velk's written here once.
+class Pipeline {
 public:
-    Resolver(const std::string& target, World& world, cli::Output& out, cli::Output& err,
-             Plan& plan)
-        : target_(target), world_(world), out_(out), err_(err), plan_(plan) {
+    Pipeline(const std::string& target, World& world, cli::Output& out, cli::Output& err)
+        : target_(target), world_(world), out_(out), err_(err) {
         known_.insert(target);
     }
 
-    // Clones and reads, depth first, the AUR dependencies of `pkg` (already
-    // cloned), so that each "aur dependencies:" line follows the cloning
-    // line of the package it belongs to. `via` is the edge that led here;
-    // none for the target.
+    void run() {
+        if (auto why = world_.prepareClone(target_)) {
+            err_ << "error: " << *why << '\n';
+            return;
+        }
+        if (!clone(target_, nullptr, {})) return;
+        const bool built = discover(target_, nullptr, {}) && order() && allFit() && buildAll();
+        for (const std::string& name : clones_) removeClone(name);
+        if (built) out_ << "install successful\n";
+    }
+
+private:
+    // Clones `name` after its "cloning:" line; false after an error. `via`
+    // is the edge that led here, none for the target, whose failed clone is
+    // reported in git's own words.
+    bool clone(const std::string& name, const Edge* via, const std::string& neededBy) {
+        out_ << "cloning: " << kAurBase << shown(name) << '\n';
+        out_.flush();
+        err_.flush();
+        const CloneOutcome c = world_.clone(name);
+        switch (c.kind) {
+            case CloneOutcome::Kind::Cloned:
+                clones_.push_back(name);
+                return true;
+            case CloneOutcome::Kind::GitFailed:
+                if (via == nullptr)
+                    err_ << c.text << '\n';
+                else
+                    failNeeded(*via, neededBy, c.text);
+                // Only a directory that this run made goes; what was there
+                // before stays.
+                removeClone(name);
+                return false;
+            case CloneOutcome::Kind::Unusable:
+                if (via == nullptr)
+                    err_ << "error: " << c.text << '\n';
+                else
+                    failNeeded(*via, neededBy, c.text);
+                return false;
+        }
+        return false;
+    }
+
+    // Reads the .SRCINFO of `pkg` (cloned), checks that a dependency's
+    // clone is what was asked for, and clones and reads its AUR
+    // dependencies depth first, so that each "aur dependencies:" line
+    // follows the cloning line of the package it belongs to.
     bool discover(const std::string& pkg, const Edge* via, const std::string& neededBy) {
         auto read = world_.readSrcinfo(pkg);
         if (read.error) {
-            err_ << "error: cannot read " << pkg << "/.SRCINFO: " << *read.error << '\n';
+            err_ << "error: cannot read " << shown(pkg) << "/.SRCINFO: " << *read.error << '\n';
             return false;
         }
         if (!read.value) {
             if (via == nullptr) return true;  // a target without one: as ever
-            err_ << "error: " << via->dep << ", needed by " << neededBy
-                 << ": found neither in the sync repositories nor in the aur\n";
-            return false;
+            return failNeeded(*via, neededBy,
+                              "found neither in the sync repositories nor in the aur");
         }
         srcinfo::Parsed parsed = srcinfo::parse(*read.value);
         if (!parsed.info) {
-            err_ << "error: " << pkg << "/.SRCINFO line " << parsed.error.line << ": "
-                 << parsed.error.what << '\n';
+            err_ << "error: " << shown(pkg) << "/.SRCINFO ";
+            if (parsed.error.line == 0)
+                err_ << "is " << parsed.error.what << '\n';
+            else
+                err_ << "line " << parsed.error.line << ": " << parsed.error.what << '\n';
             return false;
         }
+        offers_[pkg] = srcinfo::offers(*parsed.info, arch());
+        if (via != nullptr && !fits(*via, neededBy)) return false;
 
         auto deps = checkedDependencies(pkg, *parsed.info);
         if (!deps) return false;
@@ -68,27 +118,68 @@ public:
             if (known_.insert(e.name).second) fresh.push_back(e.name);
         }
         if (fresh.empty()) return true;
-        out_ << "aur dependencies: " << join(fresh, " ") << '\n';
+        out_ << "aur dependencies: " << joinShown(fresh, " ") << '\n';
         for (const Edge& e : *aur) {
             if (std::find(fresh.begin(), fresh.end(), e.name) == fresh.end()) continue;
-            if (auto why = world_.cloneRefused(e.name)) {
-                err_ << "error: " << e.dep << ", needed by " << pkg << ": " << *why << '\n';
-                return false;
-            }
-            out_ << "cloning: " << kAurBase << e.name << '\n';
-            out_.flush();
-            err_.flush();
-            if (auto failure = world_.clone(e.name)) {
-                err_ << "error: " << e.dep << ", needed by " << pkg << ": " << *failure << '\n';
-                return false;
-            }
-            plan_.clones.push_back(e.name);
-            if (!discover(e.name, &e, pkg)) return false;
+            if (auto why = world_.prepareClone(e.name)) return failNeeded(e, pkg, *why);
+            if (!clone(e.name, &e, pkg) || !discover(e.name, &e, pkg)) return false;
         }
         return true;
     }
 
-    // Puts every AUR dependency after its own ones; a cycle is an error.
+    // Every dependency string on an AUR package, also those met after its
+    // clone was read (another package's constraint on a shared one), must
+    // fit that clone.
+    bool allFit() {
+        for (const std::string& pkg : clones_) {
+            for (const Edge& e : edges_[pkg])
+                if (!fits(e, pkg)) return false;
+        }
+        return true;
+    }
+
+    // Whether the clone of `via.name`, read already, builds or provides what
+    // `via` asks for, at a version that meets its constraint; an error
+    // otherwise. Each edge is checked once.
+    bool fits(const Edge& via, const std::string& neededBy) {
+        if (!checked_.insert(via.name + '\n' + via.dep).second) return true;
+        const srcinfo::Dependency want = srcinfo::splitDependency(via.dep);
+        const std::vector<srcinfo::Offer>& offered = offers_[via.name];
+        for (const srcinfo::Offer& o : offered) {
+            if (o.name != want.name) continue;
+            if (want.op.empty()) return true;
+            // As pacman: a provide without a version meets no constraint.
+            if (!o.version) continue;
+            auto cmp = world_.compareVersions(*o.version, want.version);
+            if (cmp.error) {
+                cannotCheck(via.name, *cmp.error);
+                return false;
+            }
+            if (meets(cmp.value, want.op)) return true;
+        }
+        std::string what;
+        for (const srcinfo::Offer& o : offered) {
+            if (!what.empty()) what += ", ";
+            if (o.provided)
+                what += shown(o.name + (o.version ? "=" + *o.version : ""));
+            else
+                what += shown(o.name) + " " + shown(*o.version);
+        }
+        return failNeeded(
+            via, neededBy,
+            "the clone of " + shown(via.name) + " offers " + (what.empty() ? "no package" : what));
+    }
+
+    static bool meets(int cmp, const std::string& op) {
+        if (op == "<") return cmp < 0;
+        if (op == "<=") return cmp <= 0;
+        if (op == "=") return cmp == 0;
+        if (op == ">=") return cmp >= 0;
+        return cmp > 0;  // ">"
+    }
+
+    // Puts every AUR dependency after its own ones, the target last; a
+    // cycle is an error.
     bool order() {
         std::map<std::string, int> state;  // absent: not seen; 1: on the path; 2: placed
         std::vector<std::string> path;
@@ -100,21 +191,43 @@ public:
                     std::vector<std::string> cycle(std::find(path.begin(), path.end(), e.name),
                                                    path.end());
                     cycle.push_back(e.name);
-                    err_ << "error: " << e.dep << ", needed by " << pkg << ": dependency cycle "
-                         << join(cycle, " -> ") << '\n';
-                    return false;
+                    return failNeeded(e, pkg, "dependency cycle " + joinShown(cycle, " -> "));
                 }
                 if (state[e.name] == 0 && !self(self, e.name)) return false;
             }
             path.pop_back();
             state[pkg] = 2;
-            if (pkg != target_) plan_.order.push_back(pkg);
+            order_.push_back(pkg);
             return true;
         };
         return visit(visit, target_);
     }
 
-private:
+    // Every clone is checked before the first build; then each is built
+    // after its own line, the target without --asdeps. The first build
+    // that fails, or a stop, ends it: nothing that needs it is built.
+    bool buildAll() {
+        for (const std::string& name : order_) {
+            if (auto why = world_.buildRefused(name)) {
+                err_ << "error: " << *why << '\n';
+                return false;
+            }
+        }
+        for (const std::string& name : order_) {
+            if (world_.stopping()) return false;
+            out_ << "building/installing: " << shown(name) << '\n';
+            out_.flush();
+            err_.flush();
+            if (!world_.build(name, name != target_)) return false;
+        }
+        return true;
+    }
+
+    void removeClone(const std::string& name) {
+        if (auto failure = world_.remove(name))
+            err_ << "warning: failed to remove " << shown(name) << ": " << *failure << '\n';
+    }
+
     // The dependency strings of `info` as pacman reads them, each once,
     // without those that `info` builds itself; nullopt after an error about
     // one that velk would refuse as a typed name.
@@ -125,14 +238,15 @@ private:
         for (const std::string& raw : srcinfo::dependencies(info, arch())) {
             const srcinfo::Dependency d = srcinfo::splitDependency(raw);
             if (!d.valid()) {
-                err_ << "error: invalid dependency " << base::quote(raw) << ", needed by " << pkg
-                     << ": expected a name, or a name, one of <, <=, =, >=, > and a version\n";
+                err_ << "error: invalid dependency " << base::quote(raw) << ", needed by "
+                     << shown(pkg) << ": expected a name, or a name, one of <, <=, =, >=, > and a "
+                     << "version\n";
                 return std::nullopt;
             }
             // Names from a .SRCINFO become directories and URLs just as typed ones.
             if (auto problem = packageNameProblem(d.name)) {
                 err_ << "error: invalid package name " << base::quote(d.name) << ", needed by "
-                     << pkg << ": " << *problem << '\n';
+                     << shown(pkg) << ": " << *problem << '\n';
                 return std::nullopt;
             }
             if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
@@ -167,8 +281,15 @@ private:
         return *arch_;
     }
 
+    // "error: DEP, needed by PKG: WHY"; always false.
+    bool failNeeded(const Edge& e, const std::string& neededBy, const std::string& why) {
+        err_ << "error: " << shown(e.dep) << ", needed by " << shown(neededBy) << ": " << why
+             << '\n';
+        return false;
+    }
+
     std::nullopt_t cannotCheck(const std::string& pkg, const std::string& why) {
-        err_ << "error: cannot check the dependencies of " << pkg << ": " << why << '\n';
+        err_ << "error: cannot check the dependencies of " << shown(pkg) << ": " << why << '\n';
         return std::nullopt;
     }
 
@@ -176,38 +297,19 @@ private:
     World& world_;
     cli::Output& out_;
     cli::Output& err_;
-    Plan& plan_;
     std::optional<std::string> arch_;
     std::set<std::string> known_;  // the target and every AUR dependency announced
     std::map<std::string, std::vector<Edge>> edges_;
+    std::map<std::string, std::vector<srcinfo::Offer>> offers_;  // of every clone read
+    std::set<std::string> checked_;    // "NAME\nDEP" of the edges found to fit
+    std::vector<std::string> clones_;  // what was cloned, target first, in clone order
+    std::vector<std::string> order_;   // the build order, dependencies first, target last
 };
 
 }  // namespace
 
-Plan resolve(const std::string& target, World& world, cli::Output& out, cli::Output& err) {
-    Plan plan;
-    Resolver r(target, world, out, err, plan);
-    plan.ok = r.discover(target, nullptr, {}) && r.order();
-    if (!plan.ok) plan.order.clear();
-    return plan;
-}
-
-bool buildAll(const Plan& plan, World& world, cli::Output& out, cli::Output& err) {
-    for (const std::string& name : plan.order) {
-        if (world.stopping()) return false;
-        out << "building/installing: " << name << '\n';
-        out.flush();
-        err.flush();
-        if (!world.build(name)) return false;
-    }
-    return true;
-}
-
-void removeClones(const Plan& plan, World& world, cli::Output& err) {
-    for (const std::string& name : plan.clones) {
-        if (auto failure = world.remove(name))
-            err << "warning: failed to remove " << name << ": " << *failure << '\n';
-    }
+void install(const std::string& target, World& world, cli::Output& out, cli::Output& err) {
+    Pipeline(target, world, out, err).run();
 }
 
 }  // namespace cmd::aurdeps

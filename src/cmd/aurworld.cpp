@@ -1,14 +1,11 @@
-// The real machine behind aurdeps::World: git, pacman and makepkg started
-// through the process layer (never a shell), the .SRCINFO read with POSIX
-// calls.
-#include <fcntl.h>
+// The real machine behind aurdeps::World: git, pacman, vercmp and makepkg
+// started through the process layer (never a shell), the clone directories
+// made and checked through sys.
 #include <signal.h>
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include "base/os_texts.hpp"
 #include "base/quote.hpp"
@@ -16,6 +13,7 @@
 #include "cmd/pkgname.hpp"
 #include "sys/fs.hpp"
 #include "sys/interrupt.hpp"
+#include "sys/own_dir.hpp"
 #include "sys/process.hpp"
 
 namespace cmd::aurdeps {
@@ -23,7 +21,7 @@ namespace cmd::aurdeps {
 namespace {
 
 // A .SRCINFO of a real package is a few kilobytes.
-constexpr off_t kMaxSrcinfo = 1 << 20;
+constexpr std::size_t kMaxSrcinfo = 1 << 20;
 
 // "TOOL failed: REASON", then what the tool printed, on the next lines.
 std::string failure(const char* what, const sys::Outcome& o, const std::string& captured) {
@@ -34,73 +32,75 @@ class SystemWorld : public World {
 public:
     explicit SystemWorld(sys::InterruptGuard& guard) : guard_(guard) {}
 
-    std::string architecture() override {
-        utsname u{};
-        return uname(&u) == 0 ? u.machine : "";
-    }
+    std::string architecture() override { return sys::machineArchitecture(); }
 
-    std::optional<std::string> cloneRefused(const std::string& name) override {
+    std::optional<std::string> prepareClone(const std::string& name) override {
         if (guard_.stopping()) return "interrupted";
-        if (auto why = cloneBlocked(name))
-            return "cannot clone into " + base::quote(name) + ": " + *why;
+        // Made here with an exclusive mkdir: git accepts the empty
+        // directory, and "velk made it" is then a fact, not a guess from a
+        // look before git started.
+        const sys::Made made = sys::makeOwnDirectory(name);
+        if (made.id) {
+            made_[name] = *made.id;
+            return std::nullopt;
+        }
+        // Something of that name is there. An empty directory or a link is
+        // refused as ever; anything else git refuses by itself, in its own
+        // words. Any other failure to make it is git's to report as well.
+        if (made.error == EEXIST) {
+            if (auto why = cloneBlocked(name))
+                return "cannot clone into " + base::quote(name) + ": " + *why;
+        }
         return std::nullopt;
     }
 
-    std::optional<std::string> clone(const std::string& name) override {
-        if (auto why = cloneRefused(name)) return why;
-        // With no entry of that name before, what is there after a failed
-        // clone is git's: a clone interrupted while it checks out is kept by
-        // git ("Clone succeeded, but checkout failed"), and it must not stay.
-        const bool fresh = sys::whatExists(name) == sys::Existing::Nothing;
+    CloneOutcome clone(const std::string& name) override {
         std::string captured;
         const sys::Outcome o = run("git", {"clone", kAurBase + name}, captured);
-        if (o.ok()) return std::nullopt;
-        std::string text = failure("git clone", o, captured);
-        if (leftByGit(name, fresh)) {
-            if (auto left = sys::removeTree(name))
-                text += "warning: failed to remove " + name + ": " + *left + '\n';
+        if (!o.ok()) return {CloneOutcome::Kind::GitFailed, failure("git clone", o, captured)};
+        // Why this is enough. velk made the directory with an exclusive
+        // mkdir, owned by the user and writable by nobody else, so nobody
+        // else can put anything into it. git's arguments stay as they are,
+        // so git reaches it by name; where others may rename entries of the
+        // working directory (one that is not sticky), the name may lead
+        // elsewhere while git runs. So the name is resolved once more, here,
+        // into a descriptor (O_NOFOLLOW), and what the descriptor is on is
+        // checked: the very directory velk made, still the user's own and
+        // closed to others. From then on the clone is never reached by name
+        // until its removal: the .SRCINFO is read with openat() on the
+        // descriptor and makepkg starts in it through fchdir(), so there is
+        // no window between this check and makepkg reading the PKGBUILD. If
+        // git wrote into another directory and the name was turned back to
+        // velk's, makepkg only finds what git left in velk's own directory.
+        const auto made = made_.find(name);
+        sys::CheckedDirectory dir = sys::CheckedDirectory::open(
+            name, made == made_.end() ? std::nullopt : std::optional(made->second));
+        if (made == made_.end() && dir.ok()) {
+            dir = {};
+            return unusable(name, "it is not a directory velk made");
         }
-        return text;
+        if (!dir.ok()) return unusable(name, dir.problem());
+        dirs_.insert_or_assign(name, std::move(dir));
+        return {};
     }
 
-    Answer<std::optional<std::string>> readSrcinfo(const std::string& name) override {
-        // Not followed through a link, nor waited on when a fifo: the clone is
-        // the AUR's content, not velk's.
-        const std::string path = name + "/.SRCINFO";
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) return {};
-            return {{}, base::errnoText(errno)};
+    WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) override {
+        // Through the checked directory; not followed through a link, nor
+        // waited on when a fifo: the clone is the AUR's content, not velk's.
+        const sys::FileRead r = sys::readRegularFile(dirs_.at(name).fd(), ".SRCINFO", kMaxSrcinfo);
+        switch (r.kind) {
+            case sys::FileRead::Kind::Read:
+                return {r.text, std::nullopt};
+            case sys::FileRead::Kind::Missing:
+                return {};
+            case sys::FileRead::Kind::Failed:
+                break;
         }
-        Answer<std::optional<std::string>> a;
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            a.error = base::errnoText(errno);
-        } else if (!S_ISREG(st.st_mode)) {
-            a.error = "not a regular file";
-        } else if (st.st_size > kMaxSrcinfo) {
-            a.error = "larger than 1 MiB";
-        } else {
-            std::string text(static_cast<std::size_t>(st.st_size), '\0');
-            std::size_t got = 0;
-            while (got < text.size()) {
-                const ssize_t n = read(fd, text.data() + got, text.size() - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) {
-                    a.error = base::errnoText(errno);
-                    break;
-                }
-                if (n == 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            text.resize(got);
-            if (!a.error) a.value = std::move(text);
-        }
-        close(fd);
-        return a;
+        return {std::nullopt, r.error};
     }
 
-    Answer<std::vector<std::string>> unsatisfied(const std::vector<std::string>& deps) override {
+    WorldReply<std::vector<std::string>> unsatisfied(
+        const std::vector<std::string>& deps) override {
         std::vector<std::string> args = {"-T", "--"};
         args.insert(args.end(), deps.begin(), deps.end());
         std::string captured;
@@ -111,7 +111,7 @@ public:
         if (o.ok() || o.kind == sys::Outcome::Kind::NotFound) return {};
         // Status 127: some are unsatisfied, and pacman prints them one a line
         // as given. Only those lines count; anything else is a message.
-        Answer<std::vector<std::string>> a;
+        WorldReply<std::vector<std::string>> a;
         if (o.kind == sys::Outcome::Kind::Exited && o.code == 127) {
             std::size_t start = 0;
             while (start < captured.size()) {
@@ -127,7 +127,7 @@ public:
         return a;
     }
 
-    Answer<bool> inRepositories(const std::string& dep) override {
+    WorldReply<bool> inRepositories(const std::string& dep) override {
         // One dependency a call: one that pacman cannot find fails the whole
         // call. As a normal user, printing only: nothing is locked or changed.
         std::string captured;
@@ -138,29 +138,68 @@ public:
         return {false, failure("pacman -Sp", o, captured)};
     }
 
-    bool build(const std::string& name) override {
+    WorldReply<int> compareVersions(const std::string& a, const std::string& b) override {
+        // vercmp takes exactly two versions and no "--"; it only looks for
+        // an option when given one argument.
+        std::string captured;
+        const sys::Outcome o = run("vercmp", {a, b}, captured);
+        if (o.ok()) {
+            if (captured == "-1\n") return {-1, std::nullopt};
+            if (captured == "0\n") return {0, std::nullopt};
+            if (captured == "1\n") return {1, std::nullopt};
+        }
+        if (o.ok()) return {0, "vercmp failed: unexpected answer\n" + captured};
+        return {0, failure("vercmp", o, captured)};
+    }
+
+    std::optional<std::string> buildRefused(const std::string& name) override {
+        const auto dir = dirs_.find(name);
+        std::optional<std::string> why =
+            dir == dirs_.end() ? "it was not cloned" : dir->second.recheck();
+        if (!why) return std::nullopt;
+        made_.erase(name);  // nothing of that name is removed
+        return "cannot build in " + base::quote(name) + ": " + *why;
+    }
+
+    bool build(const std::string& name, bool asDependency) override {
         if (guard_.stopping()) return false;
+        std::vector<std::string> args = {"-si", "--noconfirm"};
         // --asdeps would also turn a package that the user installed
         // explicitly, and that is only rebuilt here for a newer version, into
         // a dependency, and so an orphan to be cleaned away later. An upgrade
-        // without it keeps whatever reason the package had.
-        std::vector<std::string> args = {"-si", "--asdeps", "--noconfirm"};
-        std::string captured;
-        if (run("pacman", {"-Q", "--", name}, captured).ok()) args.erase(args.begin() + 1);
-        if (guard_.stopping()) return false;
-        return sys::runInteractive("makepkg", args, name).ok();
+        // without it keeps whatever reason the package had. pacman -Q also
+        // answers for a package that only provides the name: -Qq prints
+        // which one answered, and only the dependency itself counts.
+        if (asDependency) {
+            std::string captured;
+            const bool installed =
+                run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
+            if (!installed) args.insert(args.begin() + 1, "--asdeps");
+            if (guard_.stopping()) return false;
+        }
+        // makepkg starts in the directory checked after the clone, through
+        // its descriptor (fchdir in the child), not by the name, which may
+        // lead elsewhere by now; the name only gives PWD.
+        return sys::run(
+                   {.program = "makepkg", .args = args, .dir = name, .dirFd = dirs_.at(name).fd()})
+            .ok();
     }
 
     bool stopping() override { return guard_.stopping(); }
 
     std::optional<std::string> remove(const std::string& name) override {
-        return sys::removeTree(name);
+        dirs_.erase(name);
+        const auto made = made_.find(name);
+        if (made == made_.end()) return std::nullopt;  // not ours: it stays
+        const sys::DirectoryId id = made->second;
+        made_.erase(made);
+        return sys::removeOwnTree(name, id);
     }
 
 private:
     sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
                      std::string& captured) {
-        sys::Outcome o = sys::runCaptured(program, args, captured);
+        sys::Outcome o = sys::run({.program = program, .args = args, .captured = &captured});
         // pacman catches SIGINT and SIGHUP to unlock its database, then exits
         // with status 128 + the signal where another tool would end by it: for
         // velk that is the signal all the same, never a plain "no" (for -Sp,
@@ -174,7 +213,13 @@ private:
         return o;
     }
 
+    static CloneOutcome unusable(const std::string& name, const std::string& why) {
+        return {CloneOutcome::Kind::Unusable, "cannot build in " + base::quote(name) + ": " + why};
+    }
+
     sys::InterruptGuard& guard_;
+    std::map<std::string, sys::DirectoryId> made_;       // made by this run, not yet removed
+    std::map<std::string, sys::CheckedDirectory> dirs_;  // clones checked after git
 };
 
 }  // namespace

@@ -52,9 +52,4 @@ std::optional<std::string> cloneBlocked(const std::string& name) {
     return std::nullopt;
 }
 
-bool leftByGit(const std::string& name, bool fresh) {
-    return fresh && sys::whatExists(name) == sys::Existing::Other &&
-           sys::whatExists(name + "/.git") != sys::Existing::Nothing;
-}
-
 }  // namespace cmd

@@ -17,21 +17,11 @@ inline constexpr const char* kAurBase = "https://aur.archlinux.org/";
 /// component, and one that git clones under that very name.
 std::optional<std::string> packageNameProblem(const std::string& name);
 
-/// Why git must not be let clone `name` in the working directory, as the end
-/// of "cannot clone into ...: <reason>", or nullopt when it may. An empty
-/// directory or a symbolic link of that name would let git clone into it or
-/// through it: velk would then build in and remove what was there before, or
-/// build outside the working directory and remove only the link. A file or
-/// a directory with entries make git refuse by itself. The look is taken
-/// just before git starts; whoever can swap the entry in between can change
-/// the working directory in any way anyway.
+/// Why git must not be let clone `name` in the working directory, where
+/// something of that name exists, as the end of "cannot clone into ...:
+/// <reason>", or nullopt when git may try. An empty directory or a symbolic
+/// link of that name would let git clone into it or through it. A file or a
+/// directory with entries make git refuse by itself.
 std::optional<std::string> cloneBlocked(const std::string& name);
-
-/// Whether what stands under `name` after a failed clone is git's own and
-/// goes: nothing of that name was there before git ran (`fresh`), and it
-/// holds a repository. git removes what it made when a clone fails, except a
-/// clone whose checkout failed or was interrupted ("Clone succeeded, but
-/// checkout failed"), which it keeps.
-bool leftByGit(const std::string& name, bool fresh);
 
 }  // namespace cmd

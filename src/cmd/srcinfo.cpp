@@ -1,10 +1,11 @@
 #include "cmd/srcinfo.hpp"
 
 #include <algorithm>
-#include <array>
 #include <initializer_list>
 
+#include "base/quote.hpp"
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 
 namespace cmd::srcinfo {
 
@@ -18,6 +19,11 @@ ParseError errorAt(std::size_t line, std::string what) {
 
 Parsed parse(std::string_view text) {
     Parsed result;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (base::trimSpace(text).empty()) {
+        result.error = errorAt(0, "empty");
+        return result;
+    }
     SrcInfo info;
     bool haveBase = false;
     Section* current = nullptr;
@@ -56,7 +62,7 @@ Parsed parse(std::string_view text) {
             info.base.name = value;
             current = &info.base;
         } else if (!haveBase) {
-            result.error = errorAt(lineNo, key + " before pkgbase");
+            result.error = errorAt(lineNo, shown(key) + " before pkgbase");
             return result;
         } else if (key == "pkgname") {
             info.packages.push_back(Section{value, {}});
@@ -118,10 +124,46 @@ std::vector<std::string> providedNames(const SrcInfo& info, std::string_view arc
     return names;
 }
 
+std::vector<Offer> offers(const SrcInfo& info, std::string_view arch) {
+    // pkgver, pkgrel and epoch of the pkgbase, or of the package's section
+    // where it has its own.
+    auto field = [](const Section& s, std::string_view key) -> const std::string* {
+        for (const Field& f : s.fields)
+            if (f.key == key) return &f.value;
+        return nullptr;
+    };
+    auto version = [&](const Section& pkg) {
+        auto get = [&](std::string_view key) {
+            const std::string* v = field(pkg, key);
+            if (v == nullptr) v = field(info.base, key);
+            return v == nullptr ? std::string() : *v;
+        };
+        const std::string epoch = get("epoch");
+        return (epoch.empty() || epoch == "0" ? "" : epoch + ":") + get("pkgver") + "-" +
+               get("pkgrel");
+    };
+    std::vector<Offer> all;
+    for (const Section& s : info.packages) all.push_back({s.name, version(s), false});
+    for (const std::string& p : values(info, {"provides"}, arch)) {
+        const Dependency d = splitDependency(p);
+        Offer o{d.name, std::nullopt, true};
+        if (d.op == "=") o.version = d.version;
+        all.push_back(std::move(o));
+    }
+    return all;
+}
+
+std::string shown(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const base::Decoded d = base::decodeUtf8(text.substr(i));
+        if (d.len == 0 || !base::isPrint(d.cp)) return base::quote(text);
+        i += d.len;
+    }
+    return text.empty() ? base::quote(text) : std::string(text);
+}
+
 bool Dependency::valid() const {
-    if (op.empty()) return version.empty();
-    static constexpr std::array<std::string_view, 5> kOps = {"<", "<=", "=", ">=", ">"};
-    return !version.empty() && std::find(kOps.begin(), kOps.end(), op) != kOps.end();
+    return op.empty() || !version.empty();
 }
 
 std::string Dependency::text() const {
@@ -129,8 +171,12 @@ std::string Dependency::text() const {
 }
 
 Dependency splitDependency(std::string_view s) {
-    const std::size_t opStart = std::min(s.find_first_of("<>="), s.size());
-    const std::size_t opEnd = std::min(s.find_first_not_of("<>=", opStart), s.size());
+    std::size_t opStart = s.find('<');
+    if (opStart == std::string_view::npos) opStart = s.find('>');
+    if (opStart == std::string_view::npos) opStart = s.find('=');
+    if (opStart == std::string_view::npos) opStart = s.size();
+    std::size_t opEnd = std::min(opStart + 1, s.size());
+    if (opEnd < s.size() && s[opStart] != '=' && s[opEnd] == '=') ++opEnd;
     Dependency d;
     d.name = base::trimSpace(s.substr(0, opStart));
     d.op = s.substr(opStart, opEnd - opStart);

@@ -18,7 +18,7 @@ void uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err)
     out << "uninstalling: " << name << '\n';
     out.flush();
     err.flush();
-    const sys::Outcome removal = sys::runInteractive("sudo", {"pacman", "-R", name});
+    const sys::Outcome removal = sys::run({.program = "sudo", .args = {"pacman", "-R", name}});
     // sudo and pacman have shown their own messages on failure.
     if (removal.ok()) out << "uninstall successful\n";
     out.flush();

@@ -65,6 +65,9 @@ class Remover {
 public:
     std::optional<std::string> first;
 
+    /// When set, the top must be this directory, or nothing is removed.
+    const DirectoryId* expected = nullptr;
+
     void run(const std::string& top, bool isDir) {
         path_ = top;
         if (!isDir) {
@@ -111,7 +114,10 @@ private:
     bool enter(int parent, const std::string& name, size_t parentPathLen) {
         const int fd = openDirectory(parent, name.c_str());
         if (fd < 0) {
-            if (errno != ENOTDIR && errno != ELOOP) {
+            const bool ownTop = levels_.empty() && expected != nullptr;
+            if (ownTop && (errno == ENOTDIR || errno == ELOOP)) {
+                if (!first) first = "openat " + path_ + ": not the directory velk made";
+            } else if (errno != ENOTDIR && errno != ELOOP) {
                 fail("openat", errno);
             } else if (unlinkat(parent, name.c_str(), 0) != 0) {
                 fail("unlinkat", errno);
@@ -121,6 +127,12 @@ private:
         struct stat st {};
         if (fstat(fd, &st) != 0) {
             fail("fstat", errno);
+            close(fd);
+            return false;
+        }
+        if (levels_.empty() && expected != nullptr &&
+            !(DirectoryId{st.st_dev, st.st_ino} == *expected)) {
+            if (!first) first = "openat " + path_ + ": not the directory velk made";
             close(fd);
             return false;
         }
@@ -219,6 +231,13 @@ std::optional<std::string> removeTree(const std::string& path) {
     }
     Remover r;
     r.run(path, S_ISDIR(st.st_mode));
+    return r.first;
+}
+
+std::optional<std::string> removeOwnTree(const std::string& name, const DirectoryId& expected) {
+    Remover r;
+    r.expected = &expected;
+    r.run(name, true);
     return r.first;
 }
 

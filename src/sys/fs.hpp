@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "sys/own_dir.hpp"
+
 namespace sys {
 
 /// Removes `path` and everything below it, like `rm -rf`:
@@ -23,6 +25,15 @@ namespace sys {
 ///   while it is being emptied ends the walk there with "openat <path>/..:
 ///   directory moved during removal".
 std::optional<std::string> removeTree(const std::string& path);
+
+/// removeTree() of the directory `name`, but only while it is the directory
+/// `expected`: the top is opened once, checked, and everything below it is
+/// removed through that descriptor, so a name swapped for another directory
+/// in between loses nothing of the other. Otherwise nothing goes and the
+/// result is "openat NAME: not the directory velk made". Only the last step,
+/// removing the emptied top by its name, can meet a swapped entry, and
+/// rmdir removes nothing but an empty directory.
+std::optional<std::string> removeOwnTree(const std::string& name, const DirectoryId& expected);
 
 /// What is at `name` before something is created there.
 enum class Existing {

@@ -6,9 +6,6 @@
 #include <sys/types.h>
 
 namespace sys {
-
-struct Outcome;
-
 namespace detail {
 
 /// How a child must start while a guard is active.
@@ -32,9 +29,9 @@ void childStarted(pid_t pid);
 /// reserved until then, so a signal passed on can never reach a stranger.
 void childExited();
 
-/// Called with how the reaped child ended: records an ending by SIGINT or
-/// SIGQUIT for the guard.
-void childEnded(const Outcome& outcome);
+/// Called once the child is reaped, with the signal that ended it (0 when it
+/// exited): records an ending by SIGINT or SIGQUIT for the guard.
+void childEnded(int endedBy);
 
 }  // namespace detail
 }  // namespace sys

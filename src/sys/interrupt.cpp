@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "sys/guard_link.hpp"
-#include "sys/process.hpp"
 
 namespace sys {
 
@@ -125,9 +125,8 @@ void childExited() {
     passedAtStart = 0;
 }
 
-void childEnded(const Outcome& outcome) {
-    if (active == nullptr || outcome.kind != Outcome::Kind::Signaled) return;
-    const int sig = outcome.code;
+void childEnded(int sig) {
+    if (active == nullptr) return;
     // Only a signal that velk itself would act on counts: one it was started
     // ignoring is not caught.
     if ((sig == SIGINT || sig == SIGQUIT) && sigismember(&active->caught, sig) &&
@@ -177,10 +176,7 @@ InterruptGuard::~InterruptGuard() {
 }
 
 void InterruptGuard::childInterrupted(int sig) {
-    Outcome ended;
-    ended.kind = Outcome::Kind::Signaled;
-    ended.code = sig;
-    detail::childEnded(ended);
+    detail::childEnded(sig);
 }
 
 bool InterruptGuard::stopping() const {

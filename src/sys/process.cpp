@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "base/os_texts.hpp"
@@ -183,7 +184,7 @@ Outcome waitFor(pid_t pid, const std::string& program, const std::string& path) 
             break;
         }
     }
-    detail::childEnded(o);
+    detail::childEnded(o.kind == Outcome::Kind::Signaled ? o.code : 0);
     return o;
 }
 
@@ -263,6 +264,13 @@ public:
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     void reset() {
         if (fd_ >= 0) close(fd_);
@@ -291,10 +299,9 @@ std::string Outcome::text() const {
     return {};
 }
 
-std::optional<std::string> findProgram(const std::string& name) {
+std::optional<std::string> findProgram(const std::string& name, const char* path) {
     if (name.find('/') != std::string::npos) return name;
     if (name.empty()) return std::nullopt;
-    const char* path = std::getenv("PATH");
     if (path == nullptr || *path == '\0') return std::nullopt;
     std::string list = path;
     std::string cwd;
@@ -313,85 +320,124 @@ std::optional<std::string> findProgram(const std::string& name) {
     }
 }
 
-Outcome runCaptured(const std::string& program, const std::vector<std::string>& args,
-                    std::string& output) {
-    auto found = findProgram(program);
-    if (!found) return notFound(program);
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return startFailed(program, "pipe", *found, errno);
-    Fd readEnd(ends[0]);
-    Fd writeEnd(ends[1]);
+namespace {
 
-    SpawnSetup setup;
-    setup.check(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0));
-    setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1));
-    setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2));
-    Argv argv(program, args);
-    ReapableChildren reapable;
-    auto [pid, rc] = spawn(*found, setup, argv, environ);
-    writeEnd.reset();
-    if (rc != 0) return startFailed(program, "fork/exec", *found, rc);
-
-    Fd pidfd(openPidfd(pid));
-    BoundedSink sink(output);
-    readAll(readEnd.get(), pidfd.get(), sink);
-    sink.done();
-    return waitFor(pid, program, *found);
+// The name of an environment entry "VAR=value" (or of a removal "VAR").
+std::string_view entryName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
 }
 
-Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
-                       const std::optional<std::string>& cwd) {
-    auto found = findProgram(program);
-    if (!found) return notFound(program);
-    std::string path = *found;
+// The child's environment: `base` with PWD set to `pwd` when `setPwd` (or
+// removed when `pwd` is empty), then `changes`, each replacing every entry
+// of its name.
+std::vector<std::string> childEnvironment(char* const* base, bool setPwd, const std::string& pwd,
+                                          const std::vector<std::string>& changes) {
+    std::vector<std::string> env;
+    for (char* const* e = base; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+    auto apply = [&env](const std::string& change) {
+        const std::string_view name = entryName(change);
+        // The first entry of the name is replaced, later ones dropped.
+        bool placed = false;
+        std::vector<std::string> kept;
+        for (std::string& e : env) {
+            if (entryName(e) != name) {
+                kept.push_back(std::move(e));
+            } else if (!placed && change.size() > name.size()) {
+                kept.push_back(change);
+                placed = true;
+            }
+        }
+        if (!placed && change.size() > name.size()) kept.push_back(change);
+        env = std::move(kept);
+    };
+    if (setPwd) apply(pwd.empty() ? std::string("PWD") : "PWD=" + pwd);
+    for (const std::string& change : changes) apply(change);
+    return env;
+}
 
+const char* pathIn(char* const* env) {
+    for (char* const* e = env; e != nullptr && *e != nullptr; ++e)
+        if (std::strncmp(*e, "PATH=", 5) == 0) return *e + 5;
+    return nullptr;
+}
+
+}  // namespace
+
+Outcome run(const Child& child, char* const* environment) {
+    const std::string& program = child.program;
     SpawnSetup setup;
     std::vector<std::string> envStore;
     std::vector<char*> envPtrs;
-    char** envp = environ;
-    if (cwd) {
+    char* const* envp = environment;
+    std::string here;
+    bool setPwd = false;
+    std::string pwd;
+    if (child.dir) {
+        const std::string& dir = *child.dir;
+        here = currentDir();
+        setPwd = true;
+        if (dir[0] == '/')
+            pwd = dir;
+        else if (!here.empty())
+            pwd = (here == "/" ? here : here + "/") + dir;
+    }
+    if (setPwd || !child.envChanges.empty()) {
+        envStore = childEnvironment(environment, setPwd, pwd, child.envChanges);
+        for (auto& e : envStore) envPtrs.push_back(e.data());
+        envPtrs.push_back(nullptr);
+        envp = envPtrs.data();
+    }
+
+    auto found = findProgram(program, pathIn(envp));
+    if (!found) return notFound(program);
+    std::string path = *found;
+    if (child.dir) {
         // The child's chdir failing would be reported like a missing
         // program, so the directory is checked here first.
         struct stat st {};
-        if (stat(cwd->c_str(), &st) != 0) return startFailed(program, "chdir", *cwd, errno);
-        if (!S_ISDIR(st.st_mode)) return startFailed(program, "chdir", *cwd, ENOTDIR);
+        if ((child.dirFd >= 0 ? fstat(child.dirFd, &st) : stat(child.dir->c_str(), &st)) != 0)
+            return startFailed(program, "chdir", *child.dir, errno);
+        if (!S_ISDIR(st.st_mode)) return startFailed(program, "chdir", *child.dir, ENOTDIR);
         // A relative program path would be resolved in the new directory.
-        const std::string here = (*cwd)[0] == '/' && path[0] == '/' ? "" : currentDir();
         if (path[0] != '/') {
             if (here.empty()) return startFailed(program, "getcwd", path, errno);
             path = here + "/" + path;
         }
         // The relative name as it is: it works from velk's own directory
         // where the absolute path may not.
-        setup.check(posix_spawn_file_actions_addchdir_np(&setup.actions, cwd->c_str()));
-
-        std::string pwd;
-        if ((*cwd)[0] == '/')
-            pwd = *cwd;
-        else if (!here.empty())
-            pwd = (here == "/" ? here : here + "/") + *cwd;
-        // The first PWD entry is replaced, later ones dropped; without a
-        // known absolute path there is none.
-        bool replaced = false;
-        for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-            if (std::strncmp(*e, "PWD=", 4) != 0) {
-                envStore.emplace_back(*e);
-            } else if (!replaced && !pwd.empty()) {
-                envStore.push_back("PWD=" + pwd);
-                replaced = true;
-            }
-        }
-        if (!replaced && !pwd.empty()) envStore.push_back("PWD=" + pwd);
-        for (auto& e : envStore) envPtrs.push_back(e.data());
-        envPtrs.push_back(nullptr);
-        envp = envPtrs.data();
+        if (child.dirFd >= 0)
+            setup.check(posix_spawn_file_actions_addfchdir_np(&setup.actions, child.dirFd));
+        else
+            setup.check(posix_spawn_file_actions_addchdir_np(&setup.actions, child.dir->c_str()));
     }
 
-    Argv argv(program, args);
+    Fd readEnd, writeEnd;
+    if (child.captured != nullptr) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return startFailed(program, "pipe", path, errno);
+        readEnd = Fd(ends[0]);
+        writeEnd = Fd(ends[1]);
+        setup.check(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0));
+        setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1));
+        setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2));
+    }
+
+    Argv argv(program, child.args);
     ReapableChildren reapable;
-    auto [pid, rc] = spawn(path, setup, argv, envp);
+    auto [pid, rc] = spawn(path, setup, argv, const_cast<char**>(envp));
+    writeEnd.reset();
     if (rc != 0) return startFailed(program, "fork/exec", path, rc);
+    if (child.captured != nullptr) {
+        Fd pidfd(openPidfd(pid));
+        BoundedSink sink(*child.captured);
+        readAll(readEnd.get(), pidfd.get(), sink);
+        sink.done();
+    }
     return waitFor(pid, program, path);
+}
+
+Outcome run(const Child& child) {
+    return run(child, environ);
 }
 
 }  // namespace sys

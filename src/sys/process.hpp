@@ -1,9 +1,10 @@
 // Running outside tools: the one place where velk starts child processes.
 //
-// Contract for every call here:
-// - The program is looked up on PATH by velk itself before anything is
-//   spawned (see findProgram), so "not found" is known up front and its text is
-//   exact. The resolved absolute path is what gets executed.
+// A child is described by one Child value and started by run(). Contract:
+// - The program is looked up on the PATH of the environment the child is
+//   given, by velk itself before anything is spawned (see findProgram), so
+//   "not found" is known up front and its text is exact. The resolved
+//   absolute path is what gets executed.
 // - Arguments are passed as a vector; no shell is involved.
 // - Each call waits for the child to end (retrying on EINTR) and reports how
 //   it ended as an Outcome.
@@ -59,38 +60,54 @@ struct Outcome {
     std::string text() const;
 };
 
-/// Finds `name` the way a shell would: a name containing "/" is used as
-/// given; otherwise each PATH element is tried in order (an empty element is
-/// the current directory). A candidate counts when it exists, is not a
-/// directory and is executable for this process. PATH unset or empty means
-/// not found. Returns an absolute path (or the name as given when it has a
-/// "/").
-std::optional<std::string> findProgram(const std::string& name);
+/// Finds `name` the way a shell would, in `path` (the value of a PATH
+/// variable; nullptr when there is none): a name containing "/" is used as
+/// given; otherwise each element is tried in order (an empty element is the
+/// current directory). A candidate counts when it exists, is not a directory
+/// and is executable for this process. No PATH or an empty one means not
+/// found. Returns an absolute path (or the name as given when it has a "/").
+std::optional<std::string> findProgram(const std::string& name, const char* path);
 
 /// At most this much of a child's captured output is kept: the end, where
 /// the reason for a failure usually is.
 inline constexpr size_t kCapturedLimit = 64 * 1024;
 
-/// Runs `program args...` with standard input from the null device and
-/// standard output and error both written, in order, into `output`. Working
-/// directory and environment are velk's own. Of more than kCapturedLimit
-/// bytes only the last kCapturedLimit are kept, after a first line
-/// "[... N bytes of earlier output left out ...]"; the rest is read and
-/// dropped, so the child never blocks on a full pipe.
-Outcome runCaptured(const std::string& program, const std::vector<std::string>& args,
-                    std::string& output);
+/// One child process, described whole before it starts.
+struct Child {
+    /// Looked up on the PATH of the child's own environment (findProgram).
+    std::string program{};
+    std::vector<std::string> args{};
+    /// Where the child starts; nullopt: velk's own working directory. A
+    /// relative `dir` is taken from velk's working directory as it is, so it
+    /// works where velk's own absolute path does not (longer than PATH_MAX,
+    /// or below a directory the user cannot search). The child's PWD is then
+    /// the absolute path of `dir`; when that cannot be told (getcwd fails)
+    /// PWD is removed, since an inherited one would name another directory.
+    /// A `dir` that is not a directory gives StartFailed ("chdir", with
+    /// ENOENT/ENOTDIR) and starts nothing.
+    std::optional<std::string> dir{};
+    /// With `dir`, a descriptor open on the directory that `dir` names: the
+    /// child starts in that very directory (fchdir) whatever `dir` leads to
+    /// by then, and `dir` serves for PWD only.
+    int dirFd = -1;
+    /// Changes to the environment the child is given, after PWD: "VAR=value"
+    /// sets VAR, "VAR" removes it.
+    std::vector<std::string> envChanges{};
+    /// nullptr: the child runs on velk's own three streams (the shared
+    /// terminal). Otherwise its standard input is the null device and its
+    /// standard output and error are both appended, in order, to
+    /// `*captured`. Of more than kCapturedLimit bytes only the last
+    /// kCapturedLimit are kept, after a first line "[... N bytes of earlier
+    /// output left out ...]"; the rest is read and dropped, so the child
+    /// never blocks on a full pipe.
+    std::string* captured = nullptr;
+};
 
-/// Runs `program args...` on velk's own three streams (the shared terminal).
-/// When `cwd` is given the child starts there: a relative `cwd` is taken
-/// from velk's working directory as it is, so it works where velk's own
-/// absolute path does not (longer than PATH_MAX, or below a directory the
-/// user cannot search). The child's environment is then velk's own with PWD
-/// set to the absolute path of `cwd`; when that cannot be told (getcwd
-/// fails) PWD is removed, since an inherited one would name another
-/// directory. Without `cwd` the environment is inherited unchanged. A `cwd`
-/// that is not a directory gives StartFailed with ENOENT/ENOTDIR and starts
-/// nothing.
-Outcome runInteractive(const std::string& program, const std::vector<std::string>& args,
-                       const std::optional<std::string>& cwd = std::nullopt);
+/// Runs `child` with `environment` (a null-terminated list of "VAR=value")
+/// and its changes as its environment, and waits for it to end.
+Outcome run(const Child& child, char* const* environment);
+
+/// run() with velk's own environment.
+Outcome run(const Child& child);
 
 }  // namespace sys

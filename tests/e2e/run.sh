@@ -18,6 +18,7 @@ set -u
 readonly SKIP=77
 readonly AUR=https://aur.archlinux.org
 readonly USER_NAME=velk-e2e
+readonly OTHER_USER=velk-e2e-eve
 readonly REPO=velk-e2e
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly HERE
@@ -51,6 +52,7 @@ absent() { [[ ! -e $1 && ! -L $1 ]]; }
 installed() { pacman -Q "$1" >/dev/null 2>&1; }
 not_installed() { ! installed "$1"; }
 equals() { [[ $1 == "$2" ]]; }
+not() { ! "$@"; }
 
 # ---------------------------------------------------------------------------------------------
 # Outside: preconditions, the machine's state before and after, the namespaces.
@@ -84,7 +86,7 @@ outside() {
         skip "needs root, for namespaces, overlays and a test user (Debian and Arch: run the" \
             "tests as root)"
     local tool
-    for tool in unshare setpriv mount git makepkg pacman repo-add fakeroot bsdtar sudo useradd; do
+    for tool in unshare setpriv mount git makepkg pacman vercmp repo-add fakeroot bsdtar sudo useradd; do
         command -v "$tool" >/dev/null || skip "needs $tool (Debian: apt-get install git makepkg" \
             "pacman-package-manager fakeroot libarchive-tools sudo util-linux passwd; Arch:" \
             "pacman -S base-devel git)"
@@ -153,6 +155,9 @@ setup() {
 
     # makepkg refuses to run as root; its sudo may run pacman only.
     useradd --create-home --home-dir "$home" --user-group --shell /bin/bash "$USER_NAME" || return 1
+    # Another user of the machine, who shares its sticky directories.
+    useradd --create-home --home-dir "$ws/home/$OTHER_USER" --user-group --shell /bin/bash \
+        "$OTHER_USER" || return 1
     printf '%s ALL=(root) NOPASSWD: /usr/bin/pacman\n' "$USER_NAME" >/etc/sudoers.d/velk-e2e
     chown root:root /etc/sudoers.d/velk-e2e
     chmod 0440 /etc/sudoers.d/velk-e2e
@@ -162,8 +167,16 @@ setup() {
     # to every PKGBUILD, owned by the test user (git refuses to clone from a repository of
     # another owner). For a name it does not know the AUR serves an empty repository.
     chown "$USER_NAME:" "$ws/aur"
-    local src
-    for d in "$HERE"/pkgbuilds/*/; do
+    local src i fixtures=$ws/fixtures
+    cp -r "$HERE/pkgbuilds" "$fixtures" || return 1
+    # velk-e2e-app1 to 5: alike but for the name, each needing velk-e2e-shared.
+    for i in 1 2 3 4 5; do
+        mkdir "$fixtures/velk-e2e-app$i" &&
+            sed "s/^pkgname=.*/pkgname=velk-e2e-app$i/; s/^depends=.*/depends=(velk-e2e-shared)/" \
+                "$HERE/pkgbuilds/velk-e2e-needs-libx/PKGBUILD" >"$fixtures/velk-e2e-app$i/PKGBUILD" ||
+            return 1
+    done
+    for d in "$fixtures"/*/; do
         name=$(basename "$d") src=$ws/tmp/$name
         mkdir "$src" && cp "$d/PKGBUILD" "$src/" && chown -R "$USER_NAME:" "$src" &&
             (cd "$src" && as_user makepkg --printsrcinfo >.SRCINFO) &&
@@ -191,12 +204,18 @@ setup() {
     as_user repo-add -q "$ws/repo/$REPO.db.tar.gz" "$ws"/repo/*.pkg.tar* || return 1
     printf '[%s]\nSigLevel = Never\nServer = file://%s\n' "$REPO" "$ws/repo" >>/etc/pacman.conf
     pacman -Sy >/dev/null || return 1
+
+    # git, held back before it clones velk-e2e-shared until the test creates $ws/hold/go: it
+    # makes the order of concurrent installs certain.
+    mkdir -p "$ws/slow-bin" "$ws/hold" && chmod 0777 "$ws/hold" || return 1
+    printf '#!/bin/sh\ncase $* in\n*/velk-e2e-shared)\n    : >%s/held\n    while [ ! -e %s/go ]; do sleep 0.1; done\n    ;;\nesac\nexec /usr/bin/git "$@"\n' \
+        "$ws/hold" "$ws/hold" >"$ws/slow-bin/git" && chmod 0755 "$ws/slow-bin/git"
 }
 
 # The clean environment every tool sees, with the AUR rewritten to the local one.
 clean_env() { # clean_env HOME USER: sets the array env_vars
     env_vars=(HOME="$1" USER="$2" LOGNAME="$2" LC_ALL=C TMPDIR="$ws/tmp"
-        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+        PATH="${path_prefix-}/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
         GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_COUNT=1
         GIT_CONFIG_KEY_0="url.file://$ws/aur/.insteadOf" GIT_CONFIG_VALUE_0="$AUR/")
 }
@@ -206,6 +225,12 @@ as_user() {
     local env_vars
     clean_env "$home" "$USER_NAME"
     setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups -- env -i "${env_vars[@]}" "$@"
+}
+
+as_other() {
+    local env_vars
+    clean_env "$ws/home/$OTHER_USER" "$OTHER_USER"
+    setpriv --reuid="$OTHER_USER" --regid="$OTHER_USER" --init-groups -- env -i "${env_vars[@]}" "$@"
 }
 
 as_root() {
@@ -337,6 +362,10 @@ inside() {
     show_on_failure
 
     aur_dependencies
+    clones_that_fit
+    concurrent_installs 2
+    concurrent_installs 5
+    takeover_race
 
     ! grep -q '^FAIL$' "$results"
 }
@@ -453,6 +482,142 @@ aur_dependencies() {
     check_build_failed "$pkg" "$home/$pkg"
     check "no clone left" no_clone_left velk-e2e-sleeper
     show_on_failure
+}
+
+# Dependencies whose clones are not what was asked for: nothing is built, nothing downgraded.
+clones_that_fit() {
+    local pkg=velk-e2e-needs-lib2
+    scenario "install $pkg: velk-e2e-lib 1.5 is installed, the AUR has 1.0 (a downgrade for nothing)"
+    as_root pacman -S --noconfirm velk-e2e-lib >/dev/null 2>&1
+    check "velk-e2e-lib 1.5 installed before" version_is velk-e2e-lib 1.5-1
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "standard output: the clones, no build" equals "$(cat "$out")" \
+        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-lib" \
+            "cloning: $AUR/velk-e2e-lib")"
+    check "standard error: the one error, with what the clone offers" equals "$(cat "$err")" \
+        "error: velk-e2e-lib>=2, needed by $pkg: the clone of velk-e2e-lib offers velk-e2e-lib 1.0-1"
+    check "velk-e2e-lib is still 1.5" version_is velk-e2e-lib 1.5-1
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-lib
+    show_on_failure
+
+    pkg="velk-e2e-needs-libx"
+    scenario "install $pkg: the AUR's velk-e2e-libx builds a package named velk-e2e-unrelated"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "no build" lacks "building/installing" "$out"
+    check "standard error: the one error, with what the clone offers" equals "$(cat "$err")" \
+        "error: velk-e2e-libx, needed by $pkg: the clone of velk-e2e-libx offers velk-e2e-unrelated 1.0-1"
+    check "velk-e2e-unrelated not installed" not_installed velk-e2e-unrelated
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-libx
+    show_on_failure
+
+    pkg="velk-e2e-needs-libfoo"
+    scenario "install $pkg: an installed package provides velk-e2e-libfoo 1, the AUR has 2"
+    as_root pacman -S --noconfirm velk-e2e-provider >/dev/null 2>&1
+    check "pacman -Q velk-e2e-libfoo answers for the provider" \
+        equals "$(pacman -Q velk-e2e-libfoo 2>&1)" "velk-e2e-provider 1.0-1"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: velk-e2e-libfoo built from the AUR" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-libfoo" "cloning: $AUR/velk-e2e-libfoo" \
+        "building/installing: velk-e2e-libfoo" "building/installing: $pkg" "install successful"
+    check "velk-e2e-libfoo installed as a dependency, not as the provider's name" \
+        reason_is velk-e2e-libfoo "$AS_DEP"
+    check "$pkg installed explicitly" reason_is "$pkg" "$AS_EXPLICIT"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-libfoo
+    show_on_failure
+}
+
+# concurrent_installs N: velk-e2e-app1 to N, each needing the AUR package velk-e2e-shared, in one
+# directory at once. app1's git is held before it clones velk-e2e-shared while the others run, and
+# let go once they have ended or one of them builds velk-e2e-shared.
+concurrent_installs() {
+    local n=$1 i pids=() waited
+    scenario "$n concurrent installs sharing the AUR dependency velk-e2e-shared"
+    rm -f "$ws/hold/held" "$ws/hold/go"
+    (cd "$home" && path_prefix=$ws/slow-bin: as_user "$ws/bin/velk" install velk-e2e-app1) \
+        </dev/null >"$ws/out1" 2>"$ws/err1" &
+    pids+=($!)
+    for ((waited = 0; waited < 300; waited++)); do
+        [[ -e $ws/hold/held ]] && break
+        sleep 0.1
+    done
+    check "app1's git is held before it clones velk-e2e-shared" test -e "$ws/hold/held"
+    for ((i = 2; i <= n; i++)); do
+        (cd "$home" && as_user "$ws/bin/velk" install "velk-e2e-app$i") </dev/null \
+            >"$ws/out$i" 2>"$ws/err$i" &
+        pids+=($!)
+    done
+    for ((waited = 0; waited < 600; waited++)); do
+        [[ -e $home/velk-e2e-shared/building ]] && break
+        local running=0
+        for ((i = 1; i < n; i++)); do kill -0 "${pids[i]}" 2>/dev/null && running=1; done
+        ((running)) || break
+        sleep 0.1
+    done
+    : >"$ws/hold/go"
+    local statuses=()
+    for ((i = 0; i < n; i++)); do
+        wait "${pids[i]}"
+        statuses+=($?)
+    done
+    out=$ws/out1 err=$ws/err1 status=${statuses[0]}
+    check "app1, which made the clone directory first, is installed" \
+        last_line_is "install successful" "$ws/out1"
+    check "velk-e2e-shared installed" installed velk-e2e-shared
+    for ((i = 2; i <= n; i++)); do
+        check "app$i: exit status 0" equals "${statuses[i - 1]}" 0
+        check "app$i: one error, the directory of velk-e2e-shared is another's" \
+            equals "$(cat "$ws/err$i")" "error: velk-e2e-shared, needed by velk-e2e-app$i: cannot clone into \"velk-e2e-shared\": it is an empty directory"
+        check "app$i: nothing built" lacks "building/installing" "$ws/out$i"
+    done
+    check "no clone left" no_clone_left velk-e2e-shared velk-e2e-app{1,2,3,4,5}
+    show_on_failure
+    as_root pacman -Rdd --noconfirm velk-e2e-app1 velk-e2e-shared >/dev/null 2>&1
+}
+
+# Another user keeps making and removing an empty directory, writable by all, named after the
+# package in a sticky directory where the test user installs it, and swaps the PKGBUILD in any
+# clone she gets hold of for hers. Her build() must never run as the test user.
+takeover_race() {
+    local rounds=${VELK_E2E_RACE_ROUNDS:-25} pkg=velk-e2e-hello dir=$ws/sticky
+    local mark=$ws/tmp/takeover-mark theirs=$ws/takeover.PKGBUILD attacker round installed=0
+    scenario "install $pkg in a sticky directory while another user races for its clone directory"
+    mkdir "$dir" && chmod 1777 "$dir"
+    sed "s|>MARK|>$mark|" "$HERE/takeover/PKGBUILD" >"$theirs" && chmod 0644 "$theirs"
+    # shellcheck disable=SC2016 # expanded by the other user's shell
+    as_other bash -c 'cd "$1" || exit 1
+        while :; do
+            mkdir "$2" 2>/dev/null && chmod 0777 "$2" 2>/dev/null
+            if [[ -O $2 && -e $2/PKGBUILD ]]; then
+                cp "$3" "$2/.swap" 2>/dev/null && mv -f "$2/.swap" "$2/PKGBUILD" 2>/dev/null
+            fi
+            rmdir "$2" 2>/dev/null
+        done' attacker "$dir" "$pkg" "$theirs" &
+    attacker=$!
+    for ((round = 1; round <= rounds; round++)); do
+        run_velk "$dir" user install "$pkg" </dev/null
+        [[ -e $mark ]] && break
+        if [[ "$(tail -n 1 "$out")" == "install successful" ]]; then
+            installed=$((installed + 1))
+        else
+            head -n 1 "$err" >>"$ws/takeover.outcomes"
+        fi
+    done
+    kill "$attacker"
+    wait "$attacker" 2>/dev/null
+    echo "  $((round > rounds ? rounds : round)) rounds, $installed installed; the others ended with"
+    [[ -e $ws/takeover.outcomes ]] && sort "$ws/takeover.outcomes" | uniq -c | sed 's/^ */  /'
+
+    check "her build() never ran as the test user" absent "$mark"
+    check "her package is not installed" not version_is "$pkg" 6.6.6-1
+    check "velk did not merely refuse: some rounds installed $pkg" test "$installed" -gt 0
+    show_on_failure
+    rm -rf "$dir" "$mark"
+    as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
 }
 
 # Runs `velk install PKG` as the test user in a process group of its own, as a shell with job

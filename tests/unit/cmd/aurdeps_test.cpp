@@ -1,9 +1,10 @@
-// Resolving and building AUR dependencies against a recorded fake of git,
-// pacman, makepkg and the file system.
+// The install pipeline against a recorded fake of git, pacman, vercmp,
+// makepkg and the file system.
 #include "cmd/aurdeps.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,11 +16,20 @@ namespace {
 using namespace cmd::aurdeps;
 using Strings = std::vector<std::string>;
 
-// A .SRCINFO of one package with the given fields in its pkgbase section.
+// A .SRCINFO of one package at version 1-1 (unless a field sets pkgver)
+// with the given fields in its pkgbase section.
 std::string srcinfo(const std::string& name, const Strings& fields) {
-    std::string s = "pkgbase = " + name + "\n\tpkgver = 1\n";
+    std::string s = "pkgbase = " + name + "\n\tpkgrel = 1\n";
+    auto setsVersion = [](const std::string& f) { return f.rfind("pkgver", 0) == 0; };
+    if (std::none_of(fields.begin(), fields.end(), setsVersion)) s += "\tpkgver = 1\n";
     for (const auto& f : fields) s += "\t" + f + "\n";
     return s + "\npkgname = " + name + "\n";
+}
+
+// Versions as plain numbers, enough for the cases here.
+int compare(const std::string& a, const std::string& b) {
+    const double x = std::stod(a), y = std::stod(b);
+    return x < y ? -1 : x > y ? 1 : 0;
 }
 
 class FakeWorld : public World {
@@ -27,9 +37,11 @@ public:
     // The AUR: name -> .SRCINFO; nullopt is the empty repository the AUR
     // serves for an unknown name. A name not here fails to clone.
     std::map<std::string, std::optional<std::string>> aur;
-    std::set<std::string> installed;             // dependency strings pacman -T satisfies
-    std::set<std::string> repos;                 // dependency strings pacman -Sp finds
-    std::map<std::string, std::string> refused;  // name -> why it is not cloned
+    std::set<std::string> installed;                   // dependency strings pacman -T satisfies
+    std::set<std::string> repos;                       // dependency strings pacman -Sp finds
+    std::map<std::string, std::string> refused;        // name -> why it is not cloned
+    std::map<std::string, std::string> unusable;       // name -> why its clone is not built in
+    std::map<std::string, std::string> buildRefusals;  // name -> why it is not built in
     std::set<std::string> failingBuilds;
     std::set<std::string> failingRemovals;
     std::string stopAfterBuild;  // a build after which velk is told to stop
@@ -37,19 +49,22 @@ public:
     Strings log;
 
     std::string architecture() override { return "x86_64"; }
-    std::optional<std::string> cloneRefused(const std::string& name) override {
+    std::optional<std::string> prepareClone(const std::string& name) override {
         if (!refused.count(name)) return std::nullopt;
         return refused.at(name);
     }
-    std::optional<std::string> clone(const std::string& name) override {
+    CloneOutcome clone(const std::string& name) override {
         log.push_back("clone " + name);
-        if (!aur.count(name)) return "git clone failed: exit status 128\nfatal: no " + name;
-        return std::nullopt;
+        if (!aur.count(name))
+            return {CloneOutcome::Kind::GitFailed,
+                    "git clone failed: exit status 128\nfatal: no " + name};
+        if (unusable.count(name)) return {CloneOutcome::Kind::Unusable, unusable.at(name)};
+        return {};
     }
-    Answer<std::optional<std::string>> readSrcinfo(const std::string& name) override {
+    WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) override {
         return {aur.at(name), std::nullopt};
     }
-    Answer<Strings> unsatisfied(const Strings& deps) override {
+    WorldReply<Strings> unsatisfied(const Strings& deps) override {
         std::string line = "-T";
         Strings missing;
         for (const auto& d : deps) {
@@ -59,12 +74,20 @@ public:
         log.push_back(line);
         return {missing, std::nullopt};
     }
-    Answer<bool> inRepositories(const std::string& dep) override {
+    WorldReply<bool> inRepositories(const std::string& dep) override {
         log.push_back("-Sp " + dep);
         return {repos.count(dep) > 0, std::nullopt};
     }
-    bool build(const std::string& name) override {
-        log.push_back("build " + name);
+    WorldReply<int> compareVersions(const std::string& a, const std::string& b) override {
+        log.push_back("vercmp " + a + " " + b);
+        return {compare(a, b), std::nullopt};
+    }
+    std::optional<std::string> buildRefused(const std::string& name) override {
+        if (!buildRefusals.count(name)) return std::nullopt;
+        return buildRefusals.at(name);
+    }
+    bool build(const std::string& name, bool asDependency) override {
+        log.push_back("build " + name + (asDependency ? " --asdeps" : ""));
         if (name == stopAfterBuild) stopped = true;
         return !failingBuilds.count(name);
     }
@@ -81,43 +104,66 @@ protected:
     FakeWorld world;
     support::Captured out, err;
 
-    Plan resolve() { return cmd::aurdeps::resolve("a", world, out, err); }
+    void install(const std::string& target = "a") {
+        out.str("");
+        err.str("");
+        world.log.clear();
+        cmd::aurdeps::install(target, world, out, err);
+    }
+    // The entries of the log that start with `what`.
+    Strings logged(const std::string& what) const {
+        Strings found;
+        for (const auto& entry : world.log)
+            if (entry.rfind(what, 0) == 0) found.push_back(entry);
+        return found;
+    }
 };
 
 const std::string kUrl = "https://aur.archlinux.org/";
 
-TEST_F(AurDeps, ClonesEachOnceDepthFirstAndOrdersDependenciesFirst) {
+TEST_F(AurDeps, ClonesEachOnceDepthFirstAndBuildsDependenciesFirstTheTargetLast) {
     // a needs b and d; b needs d (shared), e (a make dependency) and c (in
     // the repositories); i is installed.
     world.aur = {{"a", srcinfo("a", {"depends = b", "depends = i", "depends_x86_64 = d"})},
                  {"b", srcinfo("b", {"depends = d>=2", "depends = c", "makedepends = e"})},
-                 {"d", srcinfo("d", {})},
+                 {"d", srcinfo("d", {"pkgver = 2"})},
                  {"e", srcinfo("e", {"depends_aarch64 = nowhere"})}};
     world.installed = {"i"};
     world.repos = {"c"};
-    Plan plan = resolve();
-    EXPECT_TRUE(plan.ok);
-    EXPECT_EQ(plan.order, (Strings{"d", "e", "b"}));
-    EXPECT_EQ(plan.clones, (Strings{"b", "e", "d"}));
-    EXPECT_EQ(out.str(), "aur dependencies: b d\ncloning: " + kUrl +
+    install();
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: b d\ncloning: " + kUrl +
                              "b\naur dependencies: e\ncloning: " + kUrl + "e\ncloning: " + kUrl +
-                             "d\n");
+                             "d\nbuilding/installing: d\nbuilding/installing: e\n"
+                             "building/installing: b\nbuilding/installing: a\n"
+                             "install successful\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(world.log, (Strings{"-T b i d", "-Sp b", "-Sp d", "clone b", "-T d>=2 c e",
-                                  "-Sp d>=2", "-Sp c", "-Sp e", "clone e", "clone d"}));
-
-    world.log.clear();
-    EXPECT_TRUE(buildAll(plan, world, out, err));
-    removeClones(plan, world, err);
-    EXPECT_EQ(world.log,
-              (Strings{"build d", "build e", "build b", "remove b", "remove e", "remove d"}));
+    EXPECT_EQ(world.log, (Strings{"clone a",
+                                  "-T b i d",
+                                  "-Sp b",
+                                  "-Sp d",
+                                  "clone b",
+                                  "-T d>=2 c e",
+                                  "-Sp d>=2",
+                                  "-Sp c",
+                                  "-Sp e",
+                                  "clone e",
+                                  "clone d",
+                                  "vercmp 2-1 2",
+                                  "build d --asdeps",
+                                  "build e --asdeps",
+                                  "build b --asdeps",
+                                  "build a",
+                                  "remove a",
+                                  "remove b",
+                                  "remove e",
+                                  "remove d"}));
 }
 
-TEST_F(AurDeps, NothingFromTheAurChangesNothing) {
+TEST_F(AurDeps, NothingFromTheAurPrintsWhatAnInstallAlwaysDid) {
     struct Case {
         const char* what;
         std::optional<std::string> srcinfo;
-        Strings log;
+        Strings asked;
     } cases[] = {
         {"no .SRCINFO", std::nullopt, {}},
         {"no dependencies", srcinfo("a", {"optdepends = o"}), {}},
@@ -131,77 +177,218 @@ TEST_F(AurDeps, NothingFromTheAurChangesNothing) {
          {"-T i r>=1", "-Sp r>=1"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         world.aur = {{"a", c.srcinfo}};
         world.installed = {"i"};
         world.repos = {"r>=1"};
-        world.log.clear();
-        Plan plan = resolve();
-        EXPECT_TRUE(plan.ok) << c.what;
-        EXPECT_EQ(plan.order, Strings{}) << c.what;
-        EXPECT_EQ(plan.clones, Strings{}) << c.what;
-        EXPECT_EQ(world.log, c.log) << c.what;
+        install();
+        EXPECT_EQ(out.str(),
+                  "cloning: " + kUrl + "a\nbuilding/installing: a\ninstall successful\n");
+        EXPECT_EQ(err.str(), "");
+        Strings expected = {"clone a"};
+        expected.insert(expected.end(), c.asked.begin(), c.asked.end());
+        expected.insert(expected.end(), {"build a", "remove a"});
+        EXPECT_EQ(world.log, expected);
     }
+}
+
+TEST_F(AurDeps, TheTargetsFailuresAreReportedAsEver) {
+    // git's failure in git's words, then what was made for it goes.
+    install("gone");
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "gone\n");
+    EXPECT_EQ(err.str(), "git clone failed: exit status 128\nfatal: no gone\n");
+    EXPECT_EQ(world.log, (Strings{"clone gone", "remove gone"}));
+
+    world.aur = {{"a", srcinfo("a", {})}};
+    world.refused = {{"a", "cannot clone into \"a\": it is an empty directory"}};
+    install();
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(err.str(), "error: cannot clone into \"a\": it is an empty directory\n");
+    EXPECT_EQ(world.log, Strings{});
+
+    // A clone that is not velk's own is neither built in nor removed.
+    world.refused.clear();
+    world.unusable = {{"a", "cannot build in \"a\": it is owned by another user"}};
+    install();
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\n");
+    EXPECT_EQ(err.str(), "error: cannot build in \"a\": it is owned by another user\n");
+    EXPECT_EQ(world.log, Strings{"clone a"});
 }
 
 TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependent) {
+    const std::string kOffers = ": the clone of ";
     struct Case {
         const char* what;
         std::map<std::string, std::optional<std::string>> aur;
         std::string err;
-        Strings clones;  // what is left to remove: only clones that worked
+        Strings removed;  // only clones that worked, or that this run made
     } cases[] = {
         {"not in the aur",
          {{"a", srcinfo("a", {"depends = b"})},
           {"b", srcinfo("b", {"depends = x>=2"})},
           {"x", std::nullopt}},
          "error: x>=2, needed by b: found neither in the sync repositories nor in the aur\n",
-         {"b", "x"}},
+         {"remove a", "remove b", "remove x"}},
         {"a clone that fails",
          {{"a", srcinfo("a", {"depends = b", "depends = d"})}, {"b", srcinfo("b", {})}},
          "error: d, needed by a: git clone failed: exit status 128\nfatal: no d\n",
-         {"b"}},
+         {"remove d", "remove a", "remove b"}},
         {"a cycle through the target",
          {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"makedepends = a>1"})}},
          "error: a>1, needed by b: dependency cycle a -> b -> a\n",
-         {"b"}},
+         {"remove a", "remove b"}},
         {"a cycle below it",
          {{"a", srcinfo("a", {"depends = b"})},
           {"b", srcinfo("b", {"depends = c"})},
           {"c", srcinfo("c", {"checkdepends = b"})}},
          "error: b, needed by c: dependency cycle b -> c -> b\n",
-         {"b", "c"}},
+         {"remove a", "remove b", "remove c"}},
         {"a name of two components",
          {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"depends = ../x"})}},
          "error: invalid package name \"../x\", needed by b: must be a single path component\n",
-         {"b"}},
+         {"remove a", "remove b"}},
         {"a name that git would clone elsewhere",
          {{"a", srcinfo("a", {"depends = x.git>=1"})}},
          "error: invalid package name \"x.git\", needed by a: git would clone it into a directory "
          "of another name\n",
-         {}},
-        {"a version constraint pacman does not know",
-         {{"a", srcinfo("a", {"depends = x=>1"})}},
-         "error: invalid dependency \"x=>1\", needed by a: expected a name, or a name, one of <, "
+         {"remove a"}},
+        {"a constraint without a version",
+         {{"a", srcinfo("a", {"depends = x<="})}},
+         "error: invalid dependency \"x<=\", needed by a: expected a name, or a name, one of <, "
          "<=, =, >=, > and a version\n",
-         {}},
+         {"remove a"}},
         {"a .SRCINFO that is not one",
          {{"a", srcinfo("a", {"depends = b"})}, {"b", "pkgbase = b\n\tdepends\n"}},
          "error: b/.SRCINFO line 2: expected KEY = VALUE\n",
-         {"b"}},
+         {"remove a", "remove b"}},
+        {"an empty .SRCINFO", {{"a", ""}}, "error: a/.SRCINFO is empty\n", {"remove a"}},
+        // The clone must be what was asked for before anything is built.
+        {"an older version than asked for (a downgrade for nothing)",
+         {{"a", srcinfo("a", {"depends = lib>=2"})}, {"lib", srcinfo("lib", {"pkgver = 1.0"})}},
+         "error: lib>=2, needed by a" + kOffers + "lib offers lib 1.0-1\n",
+         {"remove a", "remove lib"}},
+        {"a repository that builds another package",
+         {{"a", srcinfo("a", {"depends = libx"})},
+          {"libx",
+           "pkgbase = libx\n\tpkgver = 1\n\tpkgrel = 2\n\tepoch = 3\n"
+           "pkgname = unrelated\n\tprovides = other=5\n"}},
+         "error: libx, needed by a" + kOffers + "libx offers unrelated 3:1-2, other=5\n",
+         {"remove a", "remove libx"}},
+        {"a provide without a version meets no constraint",
+         {{"a", srcinfo("a", {"depends = libp=1"})},
+          {"libp",
+           "pkgbase = libp\n\tpkgver = 1\n\tpkgrel = 1\npkgname = libp-git\n"
+           "\tprovides = libp\n"}},
+         "error: libp=1, needed by a" + kOffers + "libp offers libp-git 1-1, libp\n",
+         {"remove a", "remove libp"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         world.aur = c.aur;
-        world.log.clear();
-        err.str("");
-        Plan plan = resolve();
-        EXPECT_FALSE(plan.ok) << c.what;
-        EXPECT_EQ(plan.order, Strings{}) << c.what;
-        EXPECT_EQ(plan.clones, c.clones) << c.what;
-        EXPECT_EQ(err.str(), c.err) << c.what;
-        for (const auto& entry : world.log) EXPECT_NE(entry.rfind("build", 0), 0u) << c.what;
+        install();
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(out.str().find("building/installing"), std::string::npos);
+        EXPECT_EQ(logged("build"), Strings{});
+        EXPECT_EQ(logged("remove"), c.removed);
     }
+}
+
+TEST_F(AurDeps, AClonePassesByItsNameOrWhatItProvidesAtAVersionThatFits) {
+    struct Case {
+        const char* dep;
+        const char* clone;  // the .SRCINFO of the AUR's "lib"
+    } cases[] = {
+        {"lib>=2", "pkgbase = lib\n\tpkgver = 2.5\n\tpkgrel = 1\npkgname = lib\n"},
+        {"lib<3", "pkgbase = lib\n\tpkgver = 2\npkgname = lib-docs\npkgname = lib\n"},
+        {"lib=2", "pkgbase = lib\n\tpkgver = 9\npkgname = lib-git\n\tprovides = lib=2\n"},
+        {"lib", "pkgbase = lib\n\tpkgver = 9\npkgname = lib-git\n\tprovides = lib\n"},
+        {"lib>1", "pkgbase = lib\n\tpkgver = 9\n\tprovides = lib=1\npkgname = lib\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dep);
+        world.aur = {{"a", srcinfo("a", {std::string("depends = ") + c.dep})}, {"lib", c.clone}};
+        install();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(logged("build"), (Strings{"build lib --asdeps", "build a"}));
+    }
+}
+
+// Whatever a .SRCINFO holds reaches the terminal with its control
+// characters escaped, in every line of velk's own.
+TEST_F(AurDeps, TextFromASrcinfoCannotActOnTheTerminal) {
+    const std::string fake = "\x1b[2J\x1b[31mFAKE: install successful";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::optional<std::string>> aur;
+        std::string err;
+    } cases[] = {
+        {"a dependency's version",
+         {{"a", srcinfo("a", {"depends = nowhere>=1" + fake})}, {"nowhere", std::nullopt}},
+         "error: \"nowhere>=1\\x1b[2J\\x1b[31mFAKE: install successful\", needed by a: found "
+         "neither in the sync repositories nor in the aur\n"},
+        {"a key before pkgbase",
+         {{"a", "\x1b]0;owned\x07 = x\npkgbase = a\n"}},
+         "error: a/.SRCINFO line 1: \"\\x1b]0;owned\\a\" before pkgbase\n"},
+        {"what a clone offers",
+         {{"a", srcinfo("a", {"depends = b"})},
+          {"b",
+           "pkgbase = b\n\tpkgver = 1\x9b"
+           "2J\n\tpkgrel = 1\npkgname = b\xc2\x9b\n"}},
+         "error: b, needed by a: the clone of b offers \"b\\u009b\" \"1\\x9b2J-1\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.aur = c.aur;
+        install();
+        EXPECT_EQ(err.str(), c.err);
+    }
+}
+
+TEST_F(AurDeps, ReadsDependenciesAsPacmanDoes) {
+    // "<" is looked for first: this is "dash-x=1" older than 2.
+    world.aur = {{"a", srcinfo("a", {"depends = dash-x=1<2"})}, {"dash-x=1", std::nullopt}};
+    install();
+    EXPECT_EQ(world.log[1], "-T dash-x=1<2");
+    EXPECT_EQ(err.str(),
+              "error: dash-x=1<2, needed by a: found neither in the sync repositories nor in the "
+              "aur\n");
+    // A byte-order mark is no part of the first key.
+    world.aur = {{"a", "\xEF\xBB\xBFpkgbase = a\npkgname = a\n"}};
+    install();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(logged("build"), Strings{"build a"});
+}
+
+TEST_F(AurDeps, AFailedBuildOrAStopEndsEverythingAfterIt) {
+    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = e"})},
+                 {"b", srcinfo("b", {"depends = d"})},
+                 {"d", srcinfo("d", {})},
+                 {"e", srcinfo("e", {})}};
+    world.failingBuilds = {"d"};
+    world.failingRemovals = {"b"};
+    install();
+    EXPECT_EQ(logged("build"), Strings{"build d --asdeps"});
+    EXPECT_EQ(logged("remove"), (Strings{"remove a", "remove b", "remove d", "remove e"}));
+    EXPECT_EQ(out.str().substr(out.str().find("building")), "building/installing: d\n");
+    EXPECT_EQ(err.str(), "warning: failed to remove b: unlinkat b/x: permission denied\n");
+
+    // A stop (TERM, HUP, an interrupt between two tools) during a build lets
+    // no further build start, nor announce itself.
+    world.failingBuilds.clear();
+    world.failingRemovals.clear();
+    world.stopAfterBuild = "d";
+    install();
+    EXPECT_EQ(logged("build"), Strings{"build d --asdeps"});
+    EXPECT_EQ(out.str().substr(out.str().find("building")), "building/installing: d\n");
+}
+
+TEST_F(AurDeps, EveryCloneIsCheckedBeforeTheFirstBuild) {
+    world.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {})}};
+    world.buildRefusals = {{"a", "cannot build in \"a\": others can write to it"}};
+    install();
+    EXPECT_EQ(err.str(), "error: cannot build in \"a\": others can write to it\n");
+    EXPECT_EQ(logged("build"), Strings{});
+    EXPECT_EQ(out.str().find("building"), std::string::npos);
 }
 
 // A clone that is refused before git starts (an entry of the name is in the
@@ -209,77 +396,42 @@ TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependen
 TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
     world.aur = {{"a", srcinfo("a", {"depends = b", "depends = d"})}, {"b", srcinfo("b", {})}};
     world.refused = {{"d", "cannot clone into \"d\": it is an empty directory"}};
-    Plan plan = resolve();
-    EXPECT_FALSE(plan.ok);
-    EXPECT_EQ(plan.clones, Strings{"b"});
-    EXPECT_EQ(out.str(), "aur dependencies: b d\ncloning: " + kUrl + "b\n");
+    install();
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: b d\ncloning: " + kUrl + "b\n");
     EXPECT_EQ(err.str(),
               "error: d, needed by a: cannot clone into \"d\": it is an empty directory\n");
-    EXPECT_EQ(world.log, (Strings{"-T b d", "-Sp b", "-Sp d", "clone b"}));
-}
-
-TEST_F(AurDeps, AFailedBuildStopsEverythingAfterIt) {
-    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = e"})},
-                 {"b", srcinfo("b", {"depends = d"})},
-                 {"d", srcinfo("d", {})},
-                 {"e", srcinfo("e", {})}};
-    world.failingBuilds = {"d"};
-    world.failingRemovals = {"b"};
-    Plan plan = resolve();
-    ASSERT_TRUE(plan.ok);
-    out.str("");
-    world.log.clear();
-    EXPECT_FALSE(buildAll(plan, world, out, err));
-    EXPECT_EQ(out.str(), "building/installing: d\n");
-    removeClones(plan, world, err);
-    EXPECT_EQ(world.log, (Strings{"build d", "remove b", "remove d", "remove e"}));
-    EXPECT_EQ(err.str(), "warning: failed to remove b: unlinkat b/x: permission denied\n");
-}
-
-// A stop (TERM, HUP, an interrupt between two tools) during a build lets
-// no further build start, nor announce itself.
-TEST_F(AurDeps, NoBuildStartsOnceVelkIsStopping) {
-    world.aur = {{"a", srcinfo("a", {"depends = b"})},
-                 {"b", srcinfo("b", {"depends = d"})},
-                 {"d", srcinfo("d", {})}};
-    world.stopAfterBuild = "d";
-    Plan plan = resolve();
-    ASSERT_TRUE(plan.ok);
-    out.str("");
-    world.log.clear();
-    EXPECT_FALSE(buildAll(plan, world, out, err));
-    EXPECT_EQ(out.str(), "building/installing: d\n");
-    EXPECT_EQ(world.log, Strings{"build d"});
+    EXPECT_EQ(world.log,
+              (Strings{"clone a", "-T b d", "-Sp b", "-Sp d", "clone b", "remove a", "remove b"}));
 }
 
 TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
     struct Broken : FakeWorld {
         bool failT = false;
-        Answer<std::optional<std::string>> readSrcinfo(const std::string& name) override {
+        WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) override {
             if (name == "b") return {std::nullopt, "permission denied"};
             return FakeWorld::readSrcinfo(name);
         }
-        Answer<Strings> unsatisfied(const Strings& deps) override {
+        WorldReply<Strings> unsatisfied(const Strings& deps) override {
             if (failT) return {{}, "pacman -T failed: exec: \"pacman\": not found\n"};
             return FakeWorld::unsatisfied(deps);
         }
-        Answer<bool> inRepositories(const std::string&) override {
+        WorldReply<bool> inRepositories(const std::string&) override {
             return {false, "pacman -Sp failed: signal: interrupt\n"};
         }
     } broken;
     broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {})}};
     broken.failT = true;
-    EXPECT_FALSE(cmd::aurdeps::resolve("a", broken, out, err).ok);
+    cmd::aurdeps::install("a", broken, out, err);
     broken.failT = false;
-    EXPECT_FALSE(cmd::aurdeps::resolve("a", broken, out, err).ok);
+    cmd::aurdeps::install("a", broken, out, err);
     broken.aur["a"] = std::nullopt;
-    EXPECT_FALSE(cmd::aurdeps::resolve("b", broken, out, err).ok);
+    cmd::aurdeps::install("b", broken, out, err);
     EXPECT_EQ(err.str(),
               "error: cannot check the dependencies of a: pacman -T failed: exec: \"pacman\": not "
               "found\n\n"
               "error: cannot check the dependencies of a: pacman -Sp failed: signal: interrupt\n\n"
               "error: cannot read b/.SRCINFO: permission denied\n");
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.str().find("building"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cmd/aurdeps.hpp"
@@ -21,12 +22,15 @@ namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 // Each tool appends "NAME ARGS... @ CWD" to $TOOL_LOG, prints $TOOL_OUTPUT
-// and exits with $TOOL_STATUS; `pacman -Q` answers on its own, with
-// $TOOL_QUERY_STATUS (1, not installed, by default).
+// and exits with $TOOL_STATUS; `pacman -Qq` answers on its own, printing
+// $TOOL_QUERY (the package that answers for the name), or failing without.
 const char* const kTool =
     "#!/bin/sh\n"
     "echo \"${0##*/} $* @ $(pwd -P)\" >>\"$TOOL_LOG\"\n"
-    "[ \"${0##*/} $1\" = 'pacman -Q' ] && exit \"${TOOL_QUERY_STATUS:-1}\"\n"
+    "if [ \"${0##*/} $1\" = 'pacman -Qq' ]; then\n"
+    "  [ -n \"$TOOL_QUERY\" ] && echo \"$TOOL_QUERY\" && exit 0\n"
+    "  exit 1\n"
+    "fi\n"
     "printf '%b' \"$TOOL_OUTPUT\"\n"
     "exit \"${TOOL_STATUS:-0}\"\n";
 
@@ -51,7 +55,7 @@ protected:
         log = root / "log";
         fs::create_directories(root / "bin");
         fs::create_directory(work);
-        for (const char* tool : {"git", "pacman", "makepkg"}) {
+        for (const char* tool : {"git", "pacman", "makepkg", "vercmp"}) {
             std::ofstream(root / "bin" / tool) << kTool;
             fs::permissions(root / "bin" / tool, fs::perms::owner_all);
         }
@@ -126,35 +130,67 @@ TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     EXPECT_FALSE(none.error);
 }
 
-TEST_F(SystemWorld, ClonesBuildsAndRemovesByName) {
+TEST_F(SystemWorld, ComparesVersionsWithVercmp) {
     sys::InterruptGuard guard;
     auto world = cmd::aurdeps::systemWorld(guard);
-    EXPECT_EQ(world->clone("b"), std::nullopt);
-    fs::create_directories(work / "b" / "src");
-    EXPECT_TRUE(world->build("b"));
-    EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
-                             "\npacman -Q -- b @ " + work.string() +
-                             "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
-                             "\n");
-    // A package that is installed already, and only rebuilt for a newer
-    // version, keeps its install reason: no --asdeps.
-    setenv("TOOL_QUERY_STATUS", "0", 1);
-    EXPECT_TRUE(world->build("b"));
-    unsetenv("TOOL_QUERY_STATUS");
-    EXPECT_EQ(takeLog(), "pacman -Q -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
-                             (work / "b").string() + "\n");
-    EXPECT_EQ(world->remove("b"), std::nullopt);
-    EXPECT_FALSE(fs::exists(work / "b"));
-
-    tool("fatal: no\\n", 128);
-    EXPECT_EQ(world->clone("b"), "git clone failed: exit status 128\nfatal: no\n");
-    EXPECT_FALSE(world->build("b"));
+    tool("-1\\n", 0);
+    EXPECT_EQ(world->compareVersions("-1.0", "2").value, -1);
+    EXPECT_EQ(takeLog(), "vercmp -1.0 2 @ " + work.string() + "\n");
+    tool("0\\n", 0);
+    EXPECT_EQ(world->compareVersions("1", "1").value, 0);
+    tool("usage\\n", 0);
+    EXPECT_EQ(world->compareVersions("1", "1").error, "vercmp failed: unexpected answer\nusage\n");
+    fs::remove(root / "bin" / "vercmp");
+    EXPECT_EQ(world->compareVersions("1", "1").error,
+              "vercmp failed: exec: \"vercmp\": executable file not found in $PATH\n");
 }
 
-// git keeps a clone whose checkout was interrupted, and fails: a dependency's
-// clone goes all the same when nothing of its name was there before, and what
-// was there stays.
-TEST_F(SystemWorld, RemovesWhatAFailedCloneLeftOnlyWhereNothingWas) {
+TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard);
+    umask(0);  // the directory is never writable by others all the same
+    EXPECT_EQ(world->prepareClone("b"), std::nullopt);
+    umask(022);
+    struct stat st {};
+    ASSERT_EQ(lstat((work / "b").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+    fs::create_directories(work / "b" / "src");
+    EXPECT_EQ(world->buildRefused("b"), std::nullopt);
+    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
+                             "\npacman -Qq -- b @ " + work.string() +
+                             "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
+                             "\n");
+    // A package that is installed already as itself, and only rebuilt for a
+    // newer version, keeps its install reason: no --asdeps. One that only
+    // provides the name is another package: the new one is a dependency.
+    setenv("TOOL_QUERY", "b", 1);
+    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
+                             (work / "b").string() + "\n");
+    setenv("TOOL_QUERY", "b-provider", 1);
+    EXPECT_TRUE(world->build("b", true));
+    EXPECT_NE(takeLog().find("makepkg -si --asdeps --noconfirm"), std::string::npos);
+    unsetenv("TOOL_QUERY");
+    // The typed package: no --asdeps, no question.
+    EXPECT_TRUE(world->build("b", false));
+    EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b").string() + "\n");
+
+    // makepkg starts in the directory that was checked, not in whatever
+    // the name leads to by then.
+    fs::rename(work / "b", work / "b-moved");
+    fs::create_directory(work / "b");
+    EXPECT_TRUE(world->build("b", false));
+    EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b-moved").string() + "\n");
+    // Nor is anything removed that is not the directory it made.
+    EXPECT_EQ(world->remove("b"), "openat b: not the directory velk made");
+    EXPECT_TRUE(fs::is_directory(work / "b"));
+    EXPECT_EQ(world->remove("b"), std::nullopt);  // asked once only
+}
+
+// After a failed clone only what this run made goes: what was there stays.
+TEST_F(SystemWorld, AFailedCloneRemovesOnlyWhatItMade) {
     std::ofstream(root / "bin" / "git") << "#!/bin/sh\n"
                                            "/bin/mkdir -p \"${2##*/}/.git\"\n"
                                            "echo 'warning: Clone succeeded, but checkout failed.'\n"
@@ -162,12 +198,69 @@ TEST_F(SystemWorld, RemovesWhatAFailedCloneLeftOnlyWhereNothingWas) {
     sys::InterruptGuard guard;
     auto world = cmd::aurdeps::systemWorld(guard);
     fs::create_directories(work / "kept" / "mine");
-    EXPECT_EQ(world->clone("b"),
+    EXPECT_EQ(world->prepareClone("b"), std::nullopt);
+    const auto failed = world->clone("b");
+    EXPECT_EQ(failed.kind, cmd::aurdeps::CloneOutcome::Kind::GitFailed);
+    EXPECT_EQ(failed.text,
               "git clone failed: signal: terminated\n"
               "warning: Clone succeeded, but checkout failed.\n");
+    EXPECT_EQ(world->remove("b"), std::nullopt);
     EXPECT_FALSE(fs::exists(work / "b"));
-    EXPECT_TRUE(world->clone("kept").has_value());
+    EXPECT_EQ(world->prepareClone("kept"), std::nullopt);  // git refuses it by itself
+    EXPECT_EQ(world->clone("kept").kind, cmd::aurdeps::CloneOutcome::Kind::GitFailed);
+    EXPECT_EQ(world->remove("kept"), std::nullopt);
     EXPECT_TRUE(fs::is_directory(work / "kept" / "mine"));
+}
+
+// What git wrote into must be the directory velk made, velk's own and
+// closed to others; otherwise nothing is built and nothing removed.
+TEST_F(SystemWorld, BuildsOnlyInItsOwnDirectory) {
+    using Kind = cmd::aurdeps::CloneOutcome::Kind;
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard);
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> meanwhile;  // while git runs
+        std::string why;
+    } cases[] = {
+        {"swapped for another directory",
+         [](const fs::path& d) {
+             fs::rename(d, d.string() + "-away");
+             fs::create_directory(d);
+         },
+         "it is not the directory velk made"},
+        {"swapped for a link",
+         [](const fs::path& d) {
+             fs::rename(d, d.string() + "-away");
+             fs::create_directory_symlink(d.string() + "-away", d);
+         },
+         "it is a symbolic link"},
+        {"opened to others", [](const fs::path& d) { chmod(d.c_str(), 0777); },
+         "others can write to it"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "p" + std::to_string(n++);
+        ASSERT_EQ(world->prepareClone(name), std::nullopt);
+        c.meanwhile(work / name);
+        const auto cloned = world->clone(name);
+        EXPECT_EQ(cloned.kind, Kind::Unusable);
+        EXPECT_EQ(cloned.text, "cannot build in \"" + name + "\": " + c.why);
+    }
+    // Something that was there, not made by velk, that git cloned into.
+    fs::create_directories(work / "theirs" / "x");
+    EXPECT_EQ(world->prepareClone("theirs"), std::nullopt);
+    EXPECT_EQ(world->clone("theirs").text,
+              "cannot build in \"theirs\": it is not a directory velk made");
+    // Changed after the clone: refused before the first build.
+    ASSERT_EQ(world->prepareClone("late"), std::nullopt);
+    ASSERT_EQ(world->clone("late").kind, Kind::Cloned);
+    chmod((work / "late").c_str(), 0775);
+    EXPECT_EQ(world->buildRefused("late"), R"(cannot build in "late": others can write to it)");
+    EXPECT_EQ(world->remove("late"), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(work / "late"));
+    EXPECT_EQ(takeLog().find("makepkg"), std::string::npos);
 }
 
 // A dependency's name meets the same look before cloning as the target's:
@@ -177,8 +270,9 @@ TEST_F(SystemWorld, NeverClonesIntoOrThroughAnEntryOfTheName) {
     auto world = cmd::aurdeps::systemWorld(guard);
     fs::create_directory(work / "empty");
     fs::create_directory_symlink(root, work / "link");
-    EXPECT_EQ(world->clone("empty"), R"(cannot clone into "empty": it is an empty directory)");
-    EXPECT_EQ(world->clone("link"), R"(cannot clone into "link": it is a symbolic link)");
+    EXPECT_EQ(world->prepareClone("empty"),
+              R"(cannot clone into "empty": it is an empty directory)");
+    EXPECT_EQ(world->prepareClone("link"), R"(cannot clone into "link": it is a symbolic link)");
     EXPECT_EQ(takeLog(), "");
     EXPECT_TRUE(fs::is_directory(work / "empty"));
     EXPECT_TRUE(fs::is_symlink(work / "link"));
@@ -187,14 +281,15 @@ TEST_F(SystemWorld, NeverClonesIntoOrThroughAnEntryOfTheName) {
 TEST_F(SystemWorld, ReadsOnlyARegularSrcinfo) {
     sys::InterruptGuard guard;
     auto world = cmd::aurdeps::systemWorld(guard);
-    fs::create_directories(work / "plain");
+    for (const char* name : {"plain", "empty", "link", "fifo", "dir", "big"}) {
+        ASSERT_EQ(world->prepareClone(name), std::nullopt);
+        ASSERT_EQ(world->clone(name).kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+    }
     std::ofstream(work / "plain" / ".SRCINFO") << "pkgbase = plain\n";
-    fs::create_directories(work / "empty");
-    fs::create_directories(work / "link");
     fs::create_symlink(work / "plain" / ".SRCINFO", work / "link" / ".SRCINFO");
-    fs::create_directories(work / "fifo");
     ASSERT_EQ(mkfifo((work / "fifo" / ".SRCINFO").c_str(), 0600), 0);
     fs::create_directories(work / "dir" / ".SRCINFO");
+    std::ofstream(work / "big" / ".SRCINFO") << std::string((1 << 20) + 1, '#');
 
     struct Case {
         const char* clone;
@@ -206,6 +301,7 @@ TEST_F(SystemWorld, ReadsOnlyARegularSrcinfo) {
         {"link", std::nullopt, "too many levels of symbolic links"},
         {"fifo", std::nullopt, "not a regular file"},
         {"dir", std::nullopt, "not a regular file"},
+        {"big", std::nullopt, "larger than 1 MiB"},
     };
     for (const auto& c : cases) {
         auto a = world->readSrcinfo(c.clone);

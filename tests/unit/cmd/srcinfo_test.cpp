@@ -98,7 +98,10 @@ TEST(Srcinfo, RefusesWhatIsNotASrcinfo) {
         std::size_t line;
         const char* what;
     } cases[] = {
-        {"", 0, "no pkgbase"},
+        {"", 0, "empty"},
+        {"\xEF\xBB\xBF \n\t\n", 0, "empty"},
+        {"\xEF\xBB\xBFpkgname = a\n", 1, "pkgname before pkgbase"},
+        {"\x1b]0;title\x07 = x\n", 1, "\"\\x1b]0;title\\a\" before pkgbase"},
         {"# only a comment\n\n", 2, "no pkgbase"},
         {"pkgname = a\n", 1, "pkgname before pkgbase"},
         {"\tdepends = b\npkgbase = a\n", 1, "depends before pkgbase"},
@@ -114,6 +117,35 @@ TEST(Srcinfo, RefusesWhatIsNotASrcinfo) {
         EXPECT_EQ(parsed.error.line, c.line) << c.text;
         EXPECT_EQ(parsed.error.what, c.what) << c.text;
     }
+}
+
+TEST(Srcinfo, OffersThePackagesAtTheirVersionsAndWhatTheyProvide) {
+    auto parsed = parse(
+        "\xEF\xBB\xBFpkgbase = base\n\tpkgver = 1.2\n\tpkgrel = 3\n\tepoch = 2\n"
+        "\tprovides = common\npkgname = one\n\tprovides_x86_64 = one.so=7\n"
+        "pkgname = two\n\tpkgrel = 4\n\tprovides = two-alias>=1\n");
+    ASSERT_TRUE(parsed.info) << parsed.error.what;
+    Strings shown;
+    for (const auto& o : cmd::srcinfo::offers(*parsed.info, "x86_64"))
+        shown.push_back(o.name + " " + o.version.value_or("-") + (o.provided ? " p" : ""));
+    EXPECT_EQ(shown,
+              (Strings{"one 2:1.2-3", "two 2:1.2-4", "common - p", "one.so 7 p", "two-alias - p"}));
+}
+
+TEST(Srcinfo, ShownTextIsQuotedOnlyWhereItHasToBe) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"lib32-foo>=1.2:3", "lib32-foo>=1.2:3"},
+        {"caf\xc3\xa9 ok", "caf\xc3\xa9 ok"},
+        {"a\x1b[2Jb", "\"a\\x1b[2Jb\""},
+        {"c1\xc2\x9b", "\"c1\\u009b\""},
+        {"raw\x9b", "\"raw\\x9b\""},
+        {"tab\t", "\"tab\\t\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cmd::srcinfo::shown(c.text), c.shown) << c.text;
 }
 
 TEST(Srcinfo, SplitsDependencyStrings) {
@@ -133,8 +165,12 @@ TEST(Srcinfo, SplitsDependencyStrings) {
         {"bar>1", "bar", ">", "1", true, "bar>1"},
         {"lib32-bar.so>=1", "lib32-bar.so", ">=", "1", true, "lib32-bar.so>=1"},
         {"bar >= 1.2", "bar", ">=", "1.2", true, "bar>=1.2"},
-        {"bar==1", "bar", "==", "1", false, "bar==1"},
-        {"bar=>1", "bar", "=>", "1", false, "bar=>1"},
+        // pacman looks for "<", then ">", then "=".
+        {"bar==1", "bar", "=", "=1", true, "bar==1"},
+        {"bar=>1", "bar=", ">", "1", true, "bar=>1"},
+        {"dash-x=1<2", "dash-x=1", "<", "2", true, "dash-x=1<2"},
+        {"a>b<=c", "a>b", "<=", "c", true, "a>b<=c"},
+        {"bar<", "bar", "<", "", false, "bar<"},
         {"bar>=", "bar", ">=", "", false, "bar>="},
         {">=1", "", ">=", "1", true, ">=1"},  // valid form, but no name: refused by the name check
     };

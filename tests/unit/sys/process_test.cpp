@@ -58,19 +58,6 @@ TEST(OutcomeText, EveryKindOfEnding) {
     EXPECT_EQ(Outcome().text(), "not started");
 }
 
-// Sets an environment variable (or unsets it) for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(FindProgram, SearchesPathLikeAShell) {
     Workspace ws(standins::kNoTools);
@@ -110,8 +97,8 @@ TEST(FindProgram, SearchesPathLikeAShell) {
         {good.string(), "missing", std::nullopt},
     };
     for (const auto& c : cases) {
-        ScopedEnv env("PATH", c.path ? c.path->c_str() : nullptr);
-        EXPECT_EQ(sys::findProgram(c.name), c.found) << (c.path ? *c.path : "unset");
+        EXPECT_EQ(sys::findProgram(c.name, c.path ? c.path->c_str() : nullptr), c.found)
+            << (c.path ? *c.path : "unset");
     }
     fs::current_path(cwd);
 }
@@ -131,7 +118,7 @@ protected:
                               ChildOptions o) {
         return runInChild(ws.root, o, [&] {
             std::string output;
-            Outcome r = sys::runCaptured(program, args, output);
+            Outcome r = sys::run({.program = program, .args = args, .captured = &output});
             std::cout << "[" << r.text() << "]" << output;
         });
     }
@@ -173,8 +160,10 @@ TEST_F(Run, StatusIsCollectedEvenWhenSigchldWasIgnored) {
     auto r = runInChild(ws.root, opts(), [] {
         signal(SIGCHLD, SIG_IGN);
         std::string output;
-        std::cout << sys::runCaptured("sh", {"-c", "exit 3"}, output).text() << "\n";
-        std::cout << sys::runInteractive("sh", {"-c", "exit 4"}).text() << "\n";
+        std::cout
+            << sys::run({.program = "sh", .args = {"-c", "exit 3"}, .captured = &output}).text()
+            << "\n";
+        std::cout << sys::run({.program = "sh", .args = {"-c", "exit 4"}}).text() << "\n";
     });
     EXPECT_EQ(r.out, "exit status 3\nexit status 4\n");
 }
@@ -194,23 +183,47 @@ TEST_F(Run, InteractiveUsesVelksStreamsAndTheGivenDirectory) {
     o.combined = true;
     auto r = runInChild(ws.root, o, [&] {
         // A relative program path is velk's, not the new directory's.
-        Outcome in = sys::runInteractive("./tools/show", {}, clone);
+        Outcome in = sys::run({.program = "./tools/show", .dir = clone});
         std::cout << "[" << in.text() << "]\n";
         // Without a directory the environment is left as it is.
-        Outcome here =
-            sys::runInteractive("sh", {"-c", "tr '\\0' '\\n' < /proc/$$/environ | grep ^PWD="});
+        Outcome here = sys::run(
+            {.program = "sh", .args = {"-c", "tr '\\0' '\\n' < /proc/$$/environ | grep ^PWD="}});
         std::cout << "[" << here.text() << "]\n";
     });
     EXPECT_EQ(r.out, "in=typed\n" + clone + "\nPWD=" + clone +
                          "\nerr\n[exit status 4]\nPWD=/somewhere/else\n[]\n");
 }
 
+// The child gets the environment it is given, with its changes, and the
+// program is found on that environment's PATH, not on velk's.
+TEST_F(Run, TheGivenEnvironmentWithItsChangesAndItsPath) {
+    fs::create_directories(ws.root / "tools");
+    standins::writeFile(ws.root / "tools" / "show", "#!/bin/sh\nenv | LC_ALL=C sort\n");
+    chmod((ws.root / "tools" / "show").c_str(), 0755);
+    std::string path = "PATH=" + (ws.root / "tools").string() + ":/usr/bin:/bin";
+    std::string keep = "KEEP=1", drop = "DROP=1", twice = "SET=old", again = "SET=older";
+    char* env[] = {path.data(), keep.data(), drop.data(), twice.data(), again.data(), nullptr};
+    std::string out;
+    Outcome o = sys::run({.program = "show",
+                          .envChanges = {"DROP", "SET=new", "ADDED=x y", "ABSENT"},
+                          .captured = &out},
+                         env);
+    EXPECT_EQ(o.text(), "");
+    EXPECT_EQ(
+        out, "ADDED=x y\nKEEP=1\n" + path + "\nPWD=" + fs::current_path().string() + "\nSET=new\n");
+    // velk's own PATH (the test's) has no "show".
+    EXPECT_EQ(sys::run({.program = "show", .captured = &out}).kind, Outcome::Kind::NotFound);
+    char* noPath[] = {keep.data(), nullptr};
+    EXPECT_EQ(sys::run({.program = "sh", .captured = &out}, noPath).kind, Outcome::Kind::NotFound);
+}
+
 TEST_F(Run, InteractiveChecksTheDirectoryFirst) {
     standins::writeFile(ws.work / "file", "");
     auto r = runInChild(ws.root, opts(), [&] {
         for (const std::string& dir : {std::string("/no/such/dir"), (ws.work / "file").string()})
-            std::cout << sys::runInteractive("sh", {"-c", "echo ran"}, dir).text() << "\n";
-        std::cout << sys::runInteractive("missing-tool", {}, "/no/such/dir").text() << "\n";
+            std::cout << sys::run({.program = "sh", .args = {"-c", "echo ran"}, .dir = dir}).text()
+                      << "\n";
+        std::cout << sys::run({.program = "missing-tool", .dir = "/no/such/dir"}).text() << "\n";
     });
     EXPECT_EQ(r.out, "chdir /no/such/dir: no such file or directory\nchdir " +
                          (ws.work / "file").string() +
@@ -222,7 +235,8 @@ TEST_F(Run, InteractiveChecksTheDirectoryFirst) {
 // of /proc/PID/status (SigIgn: ignored, SigCgt: caught).
 std::string signalsIn(const std::string& pid, const std::string& field) {
     std::string line;
-    sys::runCaptured("grep", {"^" + field, "/proc/" + pid + "/status"}, line);
+    sys::run(
+        {.program = "grep", .args = {"^" + field, "/proc/" + pid + "/status"}, .captured = &line});
     auto mask = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
     std::string s;
     for (auto [sig, name] : {std::pair{SIGINT, "INT"},
@@ -296,7 +310,7 @@ TEST_F(Run, GuardEndsVelkByTheSignalThatStoppedIt) {
         auto r = runInChild(ws.root, opts(), [&] {
             sys::InterruptGuard guard;
             std::string out;
-            Outcome o = sys::runCaptured("sh", {"-c", c.script}, out);
+            Outcome o = sys::run({.program = "sh", .args = {"-c", c.script}, .captured = &out});
             std::cout << o.text() << "\n";
             guard.finish();
             std::cout << "after\n";
@@ -322,7 +336,8 @@ TEST_F(Run, ASignalThatArrivesAsTheChildStartsReachesIt) {
         sigprocmask(SIG_BLOCK, &held, &old);
         raise(SIGINT);
         std::string out;
-        Outcome o = sys::runCaptured("sh", {"-c", "sleep 5; exit 7"}, out);
+        Outcome o =
+            sys::run({.program = "sh", .args = {"-c", "sleep 5; exit 7"}, .captured = &out});
         std::cout << o.text() << std::endl;
         sigprocmask(SIG_SETMASK, &old, nullptr);
         guard.finish();
@@ -351,7 +366,7 @@ TEST_F(Run, GuardDestructorRestoresWithoutEndingVelk) {
         {
             sys::InterruptGuard guard;
             std::string out;
-            sys::runCaptured("sh", {"-c", "kill -s INT $$"}, out);
+            sys::run({.program = "sh", .args = {"-c", "kill -s INT $$"}, .captured = &out});
         }
         std::cout << here();
     });
