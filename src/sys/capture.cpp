@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "sys/guard_link.hpp"
 
@@ -146,7 +147,7 @@ Outcome reap(pid_t pid, const std::string& program, const std::string& path) {
     while (waitpid(pid, &ws, 0) < 0) {
         if (errno != EINTR) {
             o = failedStart(program, "wait", path, errno);
-            detail::childEnded(o);
+            detail::childEnded(o.kind == Outcome::Kind::Signaled ? o.code : 0);
             return o;
         }
     }
@@ -158,7 +159,7 @@ Outcome reap(pid_t pid, const std::string& program, const std::string& path) {
         o.kind = Outcome::Kind::Exited;
         o.code = WEXITSTATUS(ws);
     }
-    detail::childEnded(o);
+    detail::childEnded(o.kind == Outcome::Kind::Signaled ? o.code : 0);
     return o;
 }
 
@@ -166,7 +167,7 @@ Outcome reap(pid_t pid, const std::string& program, const std::string& path) {
 
 Split runSplit(const std::string& program, const std::vector<std::string>& args, size_t limit) {
     Split split;
-    const auto path = findProgram(program);
+    const auto path = findProgram(program, std::getenv("PATH"));
     if (!path) {
         split.outcome.kind = Outcome::Kind::NotFound;
         split.outcome.program = program;

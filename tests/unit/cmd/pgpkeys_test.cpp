@@ -36,10 +36,10 @@ TEST(PgpKeys, TellsWhichKeysTheKeyringLacks) {
     std::ofstream(home / "key.asc") << kKey;
     std::string ignored;
     // No agent is needed for public keys, and none is left running.
-    ASSERT_TRUE(sys::runCaptured(
-                    "gpg",
-                    {"--batch", "--no-autostart", "--import", "--", (home / "key.asc").string()},
-                    ignored)
+    ASSERT_TRUE(sys::run({.program = "gpg",
+                          .args = {"--batch", "--no-autostart", "--import", "--",
+                                   (home / "key.asc").string()},
+                          .captured = &ignored})
                     .ok())
         << ignored;
 
