@@ -58,7 +58,6 @@ TEST(OutcomeText, EveryKindOfEnding) {
     EXPECT_EQ(Outcome().text(), "not started");
 }
 
-
 TEST(FindProgram, SearchesPathLikeAShell) {
     Workspace ws(standins::kNoTools);
     auto make = [&](const fs::path& p, mode_t mode) {
