@@ -108,6 +108,7 @@ __@PROGRAM@_get_completion_results()
     # the line are expanded as the shell would. A word that would run
     # something there (a command or process substitution, arithmetic, an
     # operator) goes as typed instead: a Tab press never runs the line.
+    # Globs and braces are not expanded either (see the eval).
     for word in "${words[@]}"; do
         if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
             risky=0 quote=""
@@ -174,14 +175,17 @@ __@PROGRAM@_get_completion_results()
     fi
 
     __@PROGRAM@_debug "Calling ${requestComp}"
-    # A program that is a plain path, no alias or function, replaces the
-    # subshell: one process per Tab press. (The outer redirection silences
-    # bash's warning about NUL bytes.)
+    # Pathname and brace expansion are off in the request's subshell: "*",
+    # "?", "[...]" and "{...}" reach the program as they stand, so that a Tab
+    # press never walks the file system or multiplies words. A program that
+    # is a plain path, no alias or function, replaces the subshell: one
+    # process per Tab press. (The outer redirection silences bash's warning
+    # about NUL bytes.)
     if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] && ! alias -- "${program}" >/dev/null 2>&1 &&
         ! declare -F -- "${program}" >/dev/null; then
-        { out=$(eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+        { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
     else
-        { out=$(eval "${requestComp}" 2>/dev/null); } 2>/dev/null
+        { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
     fi
 
     # The directive follows the last colon. An answer without one, or with
