@@ -55,6 +55,15 @@ check_silent() {
     fi
 }
 
+# bounded COMMAND...: runs COMMAND in a subshell whose memory (512 MiB of
+# address space) and CPU time (20 s) are bounded: for a Tab press on a line
+# that would be huge if the shell expanded it, so that such a press fails
+# within the bound instead of taking the machine. A safety limit on the
+# test, not a measure of speed.
+bounded() {
+    (ulimit -v 524288 -t 20 && "$@")
+}
+
 finish() {
     echo "$PASSED passed, $FAILED failed"
     ((FAILED == 0))

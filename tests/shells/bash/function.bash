@@ -224,4 +224,19 @@ check program-alias "request" "--via-alias __complete ins" "$(cat "$WORK/bin/log
 unalias velk
 shopt -u expand_aliases
 
+# Globs and brace expansions on the line reach the program as typed, however
+# much they would expand to: two million words, or 2^24 of 48 bytes each.
+braces=""
+for ((i = 0; i < 24; i++)); do braces+="{a,b}"; done
+printf -v request '__complete install %q' "{1..2000000}"
+CASE_LINE[brace-range]="velk install {1..2000000}" CASE_ANSWER[brace-range]=$':4\n'
+CASE_REQUEST[brace-range]=$request
+printf -v request "__complete install %q ''" "$braces"
+CASE_LINE[brace-product]="velk install $braces " CASE_ANSWER[brace-product]=$':4\n'
+CASE_REQUEST[brace-product]=$request
+for name in brace-range brace-product; do
+    bounded complete_case "$name" - >/dev/null 2>&1
+    check_request "$name" = 1
+done
+
 finish

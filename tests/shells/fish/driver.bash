@@ -241,6 +241,24 @@ level_functions() {
         check "$name: answer forgotten" "" "$(cat "$out/$name/leaked" 2>/dev/null)"
     done
     check_nothing_ran
+
+    # Globs and brace expansions on the line reach the program as typed, however much they
+    # would expand to: the tree under /usr, or 2^24 words of 48 bytes; within the bounds
+    # of lib.bash's bounded.
+    local braces="" i
+    for ((i = 0; i < 24; i++)); do braces+="{a,b}"; done
+    typed[bounded-usr]="velk install /usr/**/* " typed[bounded-braces]="velk install $braces "
+    printf -v "request[bounded-usr]" "__complete install %q ''" "/usr/**/*"
+    printf -v "request[bounded-braces]" "__complete install %q ''" "$braces"
+    for name in bounded-usr bounded-braces; do
+        answer[$name]=$':4\n'
+    done
+    bounded complete_all "$out" "source ${script@Q}" bounded-usr bounded-braces
+    for name in bounded-usr bounded-braces; do
+        mv "$out/$name/log" "$bin/log" 2>/dev/null || : >"$bin/log"
+        read_log
+        check "$name: request" "${request[$name]}" "$REPLY"
+    done
 }
 
 level_terminal() {

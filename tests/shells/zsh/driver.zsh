@@ -205,11 +205,15 @@ EOF
 
 # --- an interactive zsh on a pseudo-terminal ---------------------------------------------
 typeset -A ptys
-# pty_start NAME: an interactive zsh that has sourced the setup file.
+# pty_start NAME [LIMITS]: an interactive zsh that has sourced the setup file; with LIMITS,
+# arguments of ulimit, the shell and all it starts live within those limits. (zpty joins
+# its arguments into one command line.)
 pty_start() {
     local name=$1
+    local -a shell=(zsh -f -i)
+    [[ -n ${2-} ]] && shell=(zsh -f -c ${(q):-"ulimit $2 && exec zsh -f -i"})
     zpty $name env -i HOME=$home PATH=$bin:/usr/bin:/bin TERM=xterm LANG=C.UTF-8 DRIVER_MARKER=1 \
-        zsh -f -i || return 1
+        $shell || return 1
     ptys[$name]=$REPLY
     pty_sync[$name]=0
     zpty -w $name "source ${(q)setup}"
@@ -359,6 +363,22 @@ level_functions() {
         check "$name: line after Tab" "$e_line[$name]" "$got[line]|"
     done
     check_nothing_ran
+
+    # Globs and brace expansions on the line reach the program as typed, however much they
+    # would expand to: the tree under /usr, or 2^24 words of 48 bytes. The zsh that takes
+    # these Tab presses has its memory and CPU time bounded, so that an expansion fails
+    # within the bound: a safety limit on the test, not a measure of speed.
+    pty_start B "-v 524288 -t 20" || return 1
+    local braces= escaped= line
+    repeat 24 { braces+='{a,b}'; escaped+='\{a\,b\}' }
+    local -A bounded=("velk install /usr/**/* " "__complete install /usr/\\*\\*/\\* ''"
+        "velk install $braces " "__complete install $escaped ''")
+    for line in ${(k)bounded}; do
+        set_answer $':4\n'
+        pty_complete B $line || { fail "bounded: $line" "no answer from zsh"; return 1 }
+        read_log
+        check "bounded: ${line[1,30]}...: request" "$bounded[$line]" "$REPLY"
+    done
 }
 
 level_terminal() {
