@@ -109,63 +109,72 @@ __@PROGRAM@_get_completion_results()
     # something there (a command or process substitution, arithmetic, an
     # operator) goes as typed instead: a Tab press never runs the line.
     # Globs and braces are not expanded either (see the eval).
-    for word in "${words[@]}"; do
-        if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
-            risky=0 quote=""
-            for ((i = 0; i < ${#word}; i++)); do
-                c=${word:i:1}
-                if [[ ${quote} == "'" ]]; then
-                    [[ ${c} == "'" ]] && quote=""
-                elif [[ ${c} == "\\" ]]; then
-                    # Outside single quotes a backslash-newline vanishes
-                    # before anything else is read: "$\<newline>(" is a
-                    # substitution all the same.
-                    if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
-                        risky=1
-                    fi
-                    ((i++))
-                elif [[ ${quote} == "\$'" ]]; then
-                    [[ ${c} == "'" ]] && quote=""
-                elif [[ ${c} == '"' ]]; then
-                    [[ ${quote} == '"' ]] && quote="" || quote='"'
-                elif [[ ${c} == "'" && -z ${quote} ]]; then
-                    quote="'"
-                elif [[ ${c} == '`' ]]; then
-                    risky=1
-                elif [[ ${c} == '$' ]]; then
-                    # Only $name and ${name}: nothing that evaluates.
-                    c=${word:i+1:1}
-                    if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
-                        risky=1
-                    elif [[ ${c} == "'" && -z ${quote} ]]; then
-                        quote="\$'"
+    # A plain line (see __start_velk) has nothing to expand or quote and
+    # nothing that runs: its words go to the program as they are.
+    if ((plain)); then
+        program=${words[0]}
+        requestComp="${program} @REQUEST@ ${words[*]:1}"
+    else
+        for word in "${words[@]}"; do
+            if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
+                risky=0 quote=""
+                for ((i = 0; i < ${#word}; i++)); do
+                    c=${word:i:1}
+                    if [[ ${quote} == "'" ]]; then
+                        [[ ${c} == "'" ]] && quote=""
+                    elif [[ ${c} == "\\" ]]; then
+                        # Outside single quotes a backslash-newline vanishes
+                        # before anything else is read: "$\<newline>(" is a
+                        # substitution all the same.
+                        if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
+                            risky=1
+                        fi
                         ((i++))
+                    elif [[ ${quote} == "\$'" ]]; then
+                        [[ ${c} == "'" ]] && quote=""
+                    elif [[ ${c} == '"' ]]; then
+                        [[ ${quote} == '"' ]] && quote="" || quote='"'
+                    elif [[ ${c} == "'" && -z ${quote} ]]; then
+                        quote="'"
+                    elif [[ ${c} == '`' ]]; then
+                        risky=1
+                    elif [[ ${c} == '$' ]]; then
+                        # Only $name and ${name}: nothing that evaluates.
+                        c=${word:i+1:1}
+                        if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
+                            risky=1
+                        elif [[ ${c} == "'" && -z ${quote} ]]; then
+                            quote="\$'"
+                            ((i++))
+                        fi
+                    elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+                        risky=1
                     fi
-                elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
-                    risky=1
+                    ((risky)) && break
+                done
+                if ((risky)); then
+                    printf -v word '%q' "${word}"
                 fi
-                ((risky)) && break
-            done
-            if ((risky)); then
-                printf -v word '%q' "${word}"
             fi
-        fi
-        if [[ -z ${requestComp} ]]; then
-            # The program word as typed, so that aliases and paths keep working.
-            program=${word}
-            requestComp="${word} @REQUEST@"
-        else
-            requestComp+=" ${word}"
-        fi
-    done
+            if [[ -z ${requestComp} ]]; then
+                # The program word as typed, so that aliases and paths keep working.
+                program=${word}
+                requestComp="${word} @REQUEST@"
+            else
+                requestComp+=" ${word}"
+            fi
+        done
+    fi
 
     lastParam=${words[${#words[@]} - 1]}
     lastChar=${lastParam:${#lastParam}-1:1}
-    __@PROGRAM@_debug "lastParam ${lastParam}, lastChar ${lastChar}"
+    # (Each debug line is guarded where a Tab press passes it, so that
+    # without a log its text is not even built.)
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "lastParam ${lastParam}, lastChar ${lastChar}"
 
     if [[ -z ${cur} && ${lastChar} != = ]]; then
         # The cursor stands after a space: the word to complete is empty.
-        __@PROGRAM@_debug "Adding extra empty parameter"
+        [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Adding extra empty parameter"
         requestComp="${requestComp} ''"
     fi
 
@@ -174,16 +183,21 @@ __@PROGRAM@_get_completion_results()
         cur="${cur#*=}"
     fi
 
-    __@PROGRAM@_debug "Calling ${requestComp}"
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Calling ${requestComp}"
     # Pathname and brace expansion are off in the request's subshell: "*",
     # "?", "[...]" and "{...}" reach the program as they stand, so that a Tab
     # press never walks the file system or multiplies words. A program that
     # is a plain path, no alias or function, replaces the subshell: one
-    # process per Tab press. (The outer redirection silences bash's warning
-    # about NUL bytes.)
+    # process per Tab press; on a plain line, without eval. (The outer
+    # redirection silences bash's warning about NUL bytes.)
     if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] && ! alias -- "${program}" >/dev/null 2>&1 &&
         ! declare -F -- "${program}" >/dev/null; then
-        { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+        if ((plain)); then
+            # (Its words hold the empty one after a space already.)
+            { out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null); } 2>/dev/null
+        else
+            { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+        fi
     else
         { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
     fi
@@ -202,8 +216,10 @@ __@PROGRAM@_get_completion_results()
             directive=$((10#${directive}))
         fi
     fi
-    __@PROGRAM@_debug "The completion directive is: ${directive}"
-    __@PROGRAM@_debug "The completions are: ${out}"
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        __@PROGRAM@_debug "The completion directive is: ${directive}"
+        __@PROGRAM@_debug "The completions are: ${out}"
+    fi
 }
 
 # Applies the directive and fills COMPREPLY.
@@ -211,8 +227,10 @@ __@PROGRAM@_process_completion_results()
 {
     local failed=1 noSpace=2 noFileComp=4 filterFileExt=8 filterDirs=16 keepOrder=32
     local hasCompopt=0
-    # (compgen rather than type: no subshell on every Tab press.)
-    if compgen -A enabled compopt >/dev/null; then
+    # (compgen rather than type: no subshell on every Tab press. Asked only
+    # when a bit needs compopt.)
+    if (((directive & (noSpace | keepOrder | noFileComp | filterFileExt | filterDirs)) != 0)) &&
+        compgen -A enabled compopt >/dev/null; then
         hasCompopt=1
     fi
 
@@ -245,7 +263,7 @@ __@PROGRAM@_process_completion_results()
     fi
     if (((directive & noFileComp) != 0)); then
         if ((hasCompopt)); then
-            __@PROGRAM@_debug "Activating no file completion"
+            [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Activating no file completion"
             compopt +o default
         else
             __@PROGRAM@_debug "No file completion directive not supported in this version of bash"
@@ -318,11 +336,15 @@ __@PROGRAM@_process_completion_results()
         __@PROGRAM@_handle_completion_types
     fi
 
-    __@PROGRAM@_handle_special_char "${cur}" :
-    __@PROGRAM@_handle_special_char "${cur}" =
+    if [[ ${cur} == *[:=]* ]]; then
+        __@PROGRAM@_handle_special_char "${cur}" :
+        __@PROGRAM@_handle_special_char "${cur}" =
+    fi
 
     # Messages for the user come last, once COMPREPLY is known.
-    __@PROGRAM@_handle_activeHelp
+    if ((${#activeHelp[@]} != 0)); then
+        __@PROGRAM@_handle_activeHelp
+    fi
 }
 
 # Prints the active-help messages, in a way that suits the kind of completion.
@@ -387,14 +409,19 @@ __@PROGRAM@_reprint_commandLine()
 # completions (both the caller's).
 __@PROGRAM@_extract_activeHelp()
 {
-    local marker="_activeHelp_ " line
+    local marker="_activeHelp_ " line lines=() noglob=1
     local size=${#marker}
 
-    while IFS='' read -r line; do
-        if [[ -z ${line} ]]; then
-            continue
-        fi
-        if [[ ${line:0:size} == "${marker}" || ${line} == "${marker% }" ]]; then
+    # All lines at once, split at newlines (which drops the empty ones), with
+    # pathname expansion off for the split: a candidate may hold a "*".
+    [[ $- == *f* ]] || noglob=0
+    set -f
+    local IFS=$'\n'
+    # shellcheck disable=SC2206 # the split is the point; nothing globs
+    lines=(${out})
+    ((noglob)) || set +f
+    for line in "${lines[@]}"; do
+        if [[ ${line} == "${marker% }"* && (${line:0:size} == "${marker}" || ${line} == "${marker% }") ]]; then
             line=${line:size}
             __@PROGRAM@_debug "Active help: ${line}"
             if [[ -n ${line} ]]; then
@@ -403,14 +430,14 @@ __@PROGRAM@_extract_activeHelp()
         else
             completions+=("${line}")
         fi
-    done <<<"${out}"
+    done
 }
 
 # Inserting (menu completion, insert-all) takes bare values; anything else
 # may list them with their descriptions.
 __@PROGRAM@_handle_completion_types()
 {
-    __@PROGRAM@_debug "Completion type: ${COMP_TYPE-}"
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Completion type: ${COMP_TYPE-}"
 
     # Every value escaped for the shell, into escapedValues (for the next
     # function too): a backslash before each character that the shell reads
@@ -585,7 +612,7 @@ __start_@PROGRAM@()
     # prev and split are unused here but belong to the initialisation
     # functions' interface: declared so that they stay local to this call.
     # shellcheck disable=SC2034
-    local cur prev words cword split
+    local cur prev words cword split plain=0
 
     COMPREPLY=()
 
@@ -611,26 +638,29 @@ __start_@PROGRAM@()
         cword=$((${#words[@]} - 1))
         ((cword > 0)) || return
         cur=${words[cword]}
-    elif declare -F _init_completion >/dev/null 2>&1; then
-        _init_completion -n =: || return
+        plain=1
     else
-        __@PROGRAM@_init_completion -n =: || return
+        if declare -F _init_completion >/dev/null 2>&1; then
+            _init_completion -n =: || return
+        else
+            __@PROGRAM@_init_completion -n =: || return
+        fi
+        # bash-completion reads a cursor amid several spaces as a word of
+        # white space: nothing is typed there.
+        if [[ ${cur} != *[![:space:]]* ]]; then
+            cur=""
+        fi
+        # The cursor may stand before the end of the line or inside a word:
+        # the words before the current one, and of that one the part before
+        # the cursor.
+        words=("${words[@]:0:cword}" "${cur}")
     fi
 
-    __@PROGRAM@_debug
-    __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
-    __@PROGRAM@_debug "cur ${cur}, words[*] ${words[*]}, #words[@] ${#words[@]}, cword ${cword}"
-
-    # bash-completion reads a cursor amid several spaces as a word of white
-    # space: nothing is typed there.
-    if [[ ${cur} != *[![:space:]]* ]]; then
-        cur=""
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        __@PROGRAM@_debug
+        __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
+        __@PROGRAM@_debug "cur ${cur}, cword ${cword}, words up to the cursor: ${words[*]}"
     fi
-    # The cursor may stand before the end of the line or inside a word: the
-    # words before the current one, and of that one the part before the
-    # cursor.
-    words=("${words[@]:0:cword}" "${cur}")
-    __@PROGRAM@_debug "Words up to the cursor: ${words[*]}"
 
     local out directive
     __@PROGRAM@_get_completion_results
