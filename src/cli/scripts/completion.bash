@@ -102,7 +102,7 @@ __@PROGRAM@_init_completion()
 # directive in the caller's scope; cuts cur to what bash will replace.
 __@PROGRAM@_get_completion_results()
 {
-    local requestComp="" lastParam lastChar word program i c quote risky
+    local requestComp="" lastParam="" lastChar="" program
 
     # The words go through eval below, so that variables, quotes and "~" on
     # the line are expanded as the shell would. A word that would run
@@ -115,6 +115,7 @@ __@PROGRAM@_get_completion_results()
         program=${words[0]}
         requestComp="${program} @REQUEST@ ${words[*]:1}"
     else
+        local word i c quote risky
         for word in "${words[@]}"; do
             if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
                 risky=0 quote=""
@@ -166,12 +167,12 @@ __@PROGRAM@_get_completion_results()
         done
     fi
 
-    lastParam=${words[${#words[@]} - 1]}
-    lastChar=${lastParam:${#lastParam}-1:1}
     # (Each debug line is guarded where a Tab press passes it, so that
     # without a log its text is not even built.)
-    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "lastParam ${lastParam}, lastChar ${lastChar}"
-
+    if [[ -z ${cur} ]]; then
+        lastParam=${words[${#words[@]} - 1]}
+        lastChar=${lastParam:${#lastParam}-1:1}
+    fi
     if [[ -z ${cur} && ${lastChar} != = ]]; then
         # The cursor stands after a space: the word to complete is empty.
         [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Adding extra empty parameter"
@@ -190,8 +191,8 @@ __@PROGRAM@_get_completion_results()
     # is a plain path, no alias or function, replaces the subshell: one
     # process per Tab press; on a plain line, without eval. (The outer
     # redirection silences bash's warning about NUL bytes.)
-    if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] && ! alias -- "${program}" >/dev/null 2>&1 &&
-        ! declare -F -- "${program}" >/dev/null; then
+    if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] &&
+        ! { alias -- "${program}" || declare -F -- "${program}"; } >/dev/null 2>&1; then
         if ((plain)); then
             # (Its words hold the empty one after a space already.)
             { out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null); } 2>/dev/null
@@ -409,14 +410,19 @@ __@PROGRAM@_reprint_commandLine()
 # completions (both the caller's).
 __@PROGRAM@_extract_activeHelp()
 {
-    local marker="_activeHelp_ " line lines=() noglob=1
-    local size=${#marker}
+    local marker="_activeHelp_ " IFS=$'\n'
 
-    # All lines at once, split at newlines (which drops the empty ones), with
-    # pathname expansion off for the split: a candidate may hold a "*".
+    # All lines at once, split at newlines (which drops the empty ones). With
+    # no message and nothing that globs among them, they are all completions.
+    if [[ ${out} != *"${marker% }"* && ${out} != *[*?[]* ]]; then
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        completions=(${out})
+        return
+    fi
+    # Otherwise pathname expansion is off for the split.
+    local size=${#marker} line lines=() noglob=1
     [[ $- == *f* ]] || noglob=0
     set -f
-    local IFS=$'\n'
     # shellcheck disable=SC2206 # the split is the point; nothing globs
     lines=(${out})
     ((noglob)) || set +f
@@ -445,28 +451,35 @@ __@PROGRAM@_handle_completion_types()
     # what the locale cannot print, which neither compgen nor the typed word
     # would match.) IFS is the default one, at which compgen splits its
     # word lists.
-    local tab=$'\t' special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
-    local escapedValues=() IFS=$' \t\n'
-    for comp in "${completions[@]}"; do
-        value=${comp%%"${tab}"*}
-        if [[ ${value} != *[![:alnum:]_./@%+=:-]* ]]; then
-            # Nothing to escape: the common case, and a quick one.
-            escapedValues+=("${value}")
-            continue
-        fi
-        escaped=""
-        for ((j = 0; j < ${#value}; j++)); do
-            c=${value:j:1}
-            # "#" is special at the start of a word, "~" there and after
-            # "=" or ":".
-            if [[ ${special} == *"${c}"* || (${c} == "#" && ${j} == 0) ||
-                (${c} == "~" && (${j} == 0 || ${value:j-1:1} == [=:])) ]]; then
-                escaped+="\\"
+    local tab=$'\t' escapedValues=("${completions[@]%%$'\t'*}") IFS=$'\n'
+    # Nothing to escape, the common case, is found at once: the values
+    # joined by newlines, which none of them holds. (A quoted character in a
+    # bracket is taken literally, which shellcheck does not see.)
+    # shellcheck disable=SC2101
+    if [[ ${escapedValues[*]} == *[![:alnum:]_./@%+=:"${IFS}"-]* ]]; then
+        local special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
+        escapedValues=()
+        for comp in "${completions[@]}"; do
+            value=${comp%%"${tab}"*}
+            if [[ ${value} != *[![:alnum:]_./@%+=:-]* ]]; then
+                escapedValues+=("${value}")
+                continue
             fi
-            escaped+=${c}
+            escaped=""
+            for ((j = 0; j < ${#value}; j++)); do
+                c=${value:j:1}
+                # "#" is special at the start of a word, "~" there and
+                # after "=" or ":".
+                if [[ ${special} == *"${c}"* || (${c} == "#" && ${j} == 0) ||
+                    (${c} == "~" && (${j} == 0 || ${value:j-1:1} == [=:])) ]]; then
+                    escaped+="\\"
+                fi
+                escaped+=${c}
+            done
+            escapedValues+=("${escaped}")
         done
-        escapedValues+=("${escaped}")
-    done
+    fi
+    IFS=$' \t\n'
 
     case ${COMP_TYPE-} in
         37 | 42)
@@ -609,10 +622,7 @@ __@PROGRAM@_format_comp_descriptions()
 # The function bash calls on each completion of a @PROGRAM@ command line.
 __start_@PROGRAM@()
 {
-    # prev and split are unused here but belong to the initialisation
-    # functions' interface: declared so that they stay local to this call.
-    # shellcheck disable=SC2034
-    local cur prev words cword split plain=0
+    local cur words cword plain=0
 
     COMPREPLY=()
 
@@ -640,6 +650,10 @@ __start_@PROGRAM@()
         cur=${words[cword]}
         plain=1
     else
+        # prev and split are unused here but belong to the initialisation
+        # functions' interface: declared so that they stay local to this call.
+        # shellcheck disable=SC2034
+        local prev split
         if declare -F _init_completion >/dev/null 2>&1; then
             _init_completion -n =: || return
         else
