@@ -102,7 +102,7 @@ __@PROGRAM@_init_completion()
 # directive in the caller's scope; cuts cur to what bash will replace.
 __@PROGRAM@_get_completion_results()
 {
-    local requestComp="" lastParam="" lastChar="" program
+    local requestComp="" program
 
     # The words go through eval below, so that variables, quotes and "~" on
     # the line are expanded as the shell would. A word that would run
@@ -170,13 +170,12 @@ __@PROGRAM@_get_completion_results()
     # (Each debug line is guarded where a Tab press passes it, so that
     # without a log its text is not even built.)
     if [[ -z ${cur} ]]; then
-        lastParam=${words[${#words[@]} - 1]}
-        lastChar=${lastParam:${#lastParam}-1:1}
-    fi
-    if [[ -z ${cur} && ${lastChar} != = ]]; then
-        # The cursor stands after a space: the word to complete is empty.
-        [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Adding extra empty parameter"
-        requestComp="${requestComp} ''"
+        local lastParam=${words[${#words[@]} - 1]}
+        if [[ ${lastParam:${#lastParam}-1:1} != = ]]; then
+            # The cursor stands after a space: the word to complete is empty.
+            [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Adding extra empty parameter"
+            requestComp="${requestComp} ''"
+        fi
     fi
 
     # For --flag=value bash replaces only the value.
@@ -226,22 +225,24 @@ __@PROGRAM@_get_completion_results()
 # Applies the directive and fills COMPREPLY.
 __@PROGRAM@_process_completion_results()
 {
-    local failed=1 noSpace=2 noFileComp=4 filterFileExt=8 filterDirs=16 keepOrder=32
+    # The directive's bits, by value: 1 failed, 2 no space, 4 no file
+    # completion, 8 file extension filter, 16 directories only, 32 keep
+    # order. (Numbers, not variables: this runs on every Tab press.)
     local hasCompopt=0
     # (compgen rather than type: no subshell on every Tab press. Asked only
     # when a bit needs compopt.)
-    if (((directive & (noSpace | keepOrder | noFileComp | filterFileExt | filterDirs)) != 0)) &&
+    if (((directive & (2 | 4 | 8 | 16 | 32)) != 0)) &&
         compgen -A enabled compopt >/dev/null; then
         hasCompopt=1
     fi
 
-    if (((directive & failed) != 0)); then
+    if (((directive & 1) != 0)); then
         # The program could not answer: offer nothing of its own.
         __@PROGRAM@_debug "The program reported an error; no completions from it"
         return
     fi
 
-    if (((directive & noSpace) != 0)); then
+    if (((directive & 2) != 0)); then
         if ((hasCompopt)); then
             __@PROGRAM@_debug "Activating no space"
             compopt -o nospace
@@ -249,7 +250,7 @@ __@PROGRAM@_process_completion_results()
             __@PROGRAM@_debug "No space directive not supported in this version of bash"
         fi
     fi
-    if (((directive & keepOrder) != 0)); then
+    if (((directive & 32) != 0)); then
         if ((hasCompopt)); then
             # nosort came with bash 4.4.
             if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
@@ -262,7 +263,7 @@ __@PROGRAM@_process_completion_results()
             __@PROGRAM@_debug "Keep order directive not supported in this version of bash"
         fi
     fi
-    if (((directive & noFileComp) != 0)); then
+    if (((directive & 4) != 0)); then
         if ((hasCompopt)); then
             [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Activating no file completion"
             compopt +o default
@@ -274,7 +275,7 @@ __@PROGRAM@_process_completion_results()
     local completions=() activeHelp=()
     __@PROGRAM@_extract_activeHelp
 
-    if (((directive & filterFileExt) != 0)); then
+    if (((directive & 8) != 0)); then
         # The candidates are extensions: complete the files that have one.
         local fullFilter="" filter
         for filter in "${completions[@]}"; do
@@ -301,7 +302,7 @@ __@PROGRAM@_process_completion_results()
                 compopt -o filenames
             fi
         fi
-    elif (((directive & filterDirs) != 0)); then
+    elif (((directive & 16) != 0)); then
         # Directories only: inside the one the first candidate names, if any.
         local subdir=${completions[0]-} dirs="" dir
         if [[ -n ${subdir} ]]; then
@@ -410,17 +411,20 @@ __@PROGRAM@_reprint_commandLine()
 # completions (both the caller's).
 __@PROGRAM@_extract_activeHelp()
 {
-    local marker="_activeHelp_ " IFS=$'\n'
+    # (Variables only where they are needed: each costs a Tab press time.)
+    local IFS=$'\n'
 
     # All lines at once, split at newlines (which drops the empty ones). With
     # no message and nothing that globs among them, they are all completions.
-    if [[ ${out} != *"${marker% }"* && ${out} != *[*?[]* ]]; then
+    if [[ ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
         # shellcheck disable=SC2206 # the split is the point; nothing globs
         completions=(${out})
         return
     fi
     # Otherwise pathname expansion is off for the split.
-    local size=${#marker} line lines=() noglob=1
+    local marker="_activeHelp_" line lines=() noglob=1
+    marker+=" "
+    local size=${#marker}
     [[ $- == *f* ]] || noglob=0
     set -f
     # shellcheck disable=SC2206 # the split is the point; nothing globs
@@ -451,13 +455,13 @@ __@PROGRAM@_handle_completion_types()
     # what the locale cannot print, which neither compgen nor the typed word
     # would match.) IFS is the default one, at which compgen splits its
     # word lists.
-    local tab=$'\t' escapedValues=("${completions[@]%%$'\t'*}") IFS=$'\n'
+    local escapedValues=("${completions[@]%%$'\t'*}") IFS=$'\n'
     # Nothing to escape, the common case, is found at once: the values
     # joined by newlines, which none of them holds. (A quoted character in a
     # bracket is taken literally, which shellcheck does not see.)
     # shellcheck disable=SC2101
     if [[ ${escapedValues[*]} == *[![:alnum:]_./@%+=:"${IFS}"-]* ]]; then
-        local special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
+        local tab=$'\t' special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
         escapedValues=()
         for comp in "${completions[@]}"; do
             value=${comp%%"${tab}"*}
@@ -502,7 +506,7 @@ __@PROGRAM@_handle_completion_types()
 # is inserted, with their descriptions when several are listed.
 __@PROGRAM@_handle_standard_completion_case()
 {
-    local tab=$'\t' i kept=() longest=0 value escaped prefix comp
+    local tab=$'\t' i kept=() longest=0 value
 
     if ((${#completions[@]} == 0)); then
         return
@@ -539,6 +543,7 @@ __@PROGRAM@_handle_standard_completion_case()
     if ((${#COMPREPLY[@]} < 2)); then
         return
     fi
+    local escaped prefix comp
 
     # readline inserts the replies' common prefix as it stands. When the
     # shell would read that prefix otherwise (it holds a character that
@@ -630,8 +635,12 @@ __start_@PROGRAM@()
     # Of the punctuation a plain line may hold, what readline breaks words
     # at besides "=" and ":": nothing, unless the user put it there (say
     # COMP_WORDBREAKS+=,), and the package then splits there too.
-    local line=${COMP_LINE-} breaks=${COMP_WORDBREAKS-}
-    breaks=${breaks//[!_.\/,+@%-]/}
+    # (Looked at only when the line holds such punctuation.)
+    local line=${COMP_LINE-} breaks=""
+    if [[ ${line} == *[_./,+@%-]* ]]; then
+        breaks=${COMP_WORDBREAKS-}
+        breaks=${breaks//[!_.\/,+@%-]/}
+    fi
     if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* &&
         (-z ${breaks} || ${line} != *["${breaks}"]*) ]]; then
         # A plain line with the cursor at its end: nothing in it is quoted,
