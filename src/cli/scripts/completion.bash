@@ -523,10 +523,6 @@ __@PROGRAM@_handle_standard_completion_case()
         for i in "${!completions[@]}"; do
             if [[ ${escapedValues[i]} == "${cur}"* ]]; then
                 kept+=("${i}")
-                value=${completions[i]%%"${tab}"*}
-                if ((${#value} > longest)); then
-                    longest=${#value}
-                fi
             fi
         done
     fi
@@ -536,8 +532,13 @@ __@PROGRAM@_handle_standard_completion_case()
         COMPREPLY+=("${escapedValues[kept[0]]}")
         return
     fi
+    # (The longest value matters only to the entries with a description.)
     for i in "${kept[@]}"; do
         COMPREPLY+=("${completions[i]}")
+        value=${completions[i]%%"${tab}"*}
+        if ((${#value} > longest)); then
+            longest=${#value}
+        fi
     done
     __@PROGRAM@_format_comp_descriptions "${longest}"
     if ((${#COMPREPLY[@]} < 2)); then
@@ -627,22 +628,22 @@ __@PROGRAM@_format_comp_descriptions()
 # The function bash calls on each completion of a @PROGRAM@ command line.
 __start_@PROGRAM@()
 {
-    local cur words cword plain=0
+    local cur words cword plain=0 line=${COMP_LINE-}
 
     COMPREPLY=()
 
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
     # Of the punctuation a plain line may hold, what readline breaks words
     # at besides "=" and ":": nothing, unless the user put it there (say
-    # COMP_WORDBREAKS+=,), and the package then splits there too.
-    # (Looked at only when the line holds such punctuation.)
-    local line=${COMP_LINE-} breaks=""
-    if [[ ${line} == *[_./,+@%-]* ]]; then
-        breaks=${COMP_WORDBREAKS-}
-        breaks=${breaks//[!_.\/,+@%-]/}
-    fi
-    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* &&
-        (-z ${breaks} || ${line} != *["${breaks}"]*) ]]; then
+    # COMP_WORDBREAKS+=,), and the package then splits there too. (Looked
+    # at only when the line holds such punctuation.)
+    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* ]] && {
+        [[ ${line} != *[_./,+@%-]* ]] || {
+            local breaks=${COMP_WORDBREAKS-}
+            breaks=${breaks//[!_.\/,+@%-]/}
+            [[ -z ${breaks} || ${line} != *["${breaks}"]* ]]
+        }
+    }; then
         # A plain line with the cursor at its end: nothing in it is quoted,
         # expanded or redirected, so its words are what lies between its
         # spaces, as the package would split them. Splitting it here saves
