@@ -272,8 +272,18 @@ __@PROGRAM@_process_completion_results()
         fi
     fi
 
+    # The lines of the answer. With no message and nothing that globs among
+    # them, they are all completions: split at newlines (which drops the
+    # empty ones) at once. (Each function called costs a Tab press time.)
     local completions=() activeHelp=()
-    __@PROGRAM@_extract_activeHelp
+    if [[ ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
+        local IFS=$'\n'
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        completions=(${out})
+        unset IFS
+    else
+        __@PROGRAM@_extract_activeHelp
+    fi
 
     if (((directive & 8) != 0)); then
         # The candidates are extensions: complete the files that have one.
@@ -411,20 +421,11 @@ __@PROGRAM@_reprint_commandLine()
 # completions (both the caller's).
 __@PROGRAM@_extract_activeHelp()
 {
-    # (Variables only where they are needed: each costs a Tab press time.)
-    local IFS=$'\n'
-
-    # All lines at once, split at newlines (which drops the empty ones). With
-    # no message and nothing that globs among them, they are all completions.
-    if [[ ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
-        # shellcheck disable=SC2206 # the split is the point; nothing globs
-        completions=(${out})
-        return
-    fi
-    # Otherwise pathname expansion is off for the split.
-    local marker="_activeHelp_" line lines=() noglob=1
-    marker+=" "
+    local marker="_activeHelp_ " line lines=() noglob=1 IFS=$'\n'
     local size=${#marker}
+
+    # All lines at once, split at newlines (which drops the empty ones), with
+    # pathname expansion off for the split: a candidate may hold a "*".
     [[ $- == *f* ]] || noglob=0
     set -f
     # shellcheck disable=SC2206 # the split is the point; nothing globs
@@ -506,13 +507,13 @@ __@PROGRAM@_handle_completion_types()
 # is inserted, with their descriptions when several are listed.
 __@PROGRAM@_handle_standard_completion_case()
 {
-    local tab=$'\t' i kept=() longest=0 value
+    local i kept=()
 
     if ((${#completions[@]} == 0)); then
         return
     fi
 
-    if [[ ${completions[*]} != *"${tab}"* ]]; then
+    if [[ ${completions[*]} != *$'\t'* ]]; then
         # No descriptions: matching is all there is to do.
         for i in "${!completions[@]}"; do
             if compgen -W "${escapedValues[i]}" -- "${cur}" >/dev/null; then
@@ -533,6 +534,7 @@ __@PROGRAM@_handle_standard_completion_case()
         return
     fi
     # (The longest value matters only to the entries with a description.)
+    local tab=$'\t' longest=0 value
     for i in "${kept[@]}"; do
         COMPREPLY+=("${completions[i]}")
         value=${completions[i]%%"${tab}"*}
