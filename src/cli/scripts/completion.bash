@@ -108,9 +108,9 @@ __@PROGRAM@_get_completion_results()
     # the line are expanded as the shell would. A word that would run
     # something there (a command or process substitution, arithmetic, an
     # operator) goes as typed instead: a Tab press never runs the line.
-    # Globs and braces are not expanded either (see the eval).
-    # A plain line (see __start_velk) has nothing to expand or quote and
-    # nothing that runs: its words go to the program as they are.
+    # Globs and braces are not expanded either (see the eval). A plain line
+    # (see __start_@PROGRAM@) has nothing to expand or quote and nothing
+    # that runs: its words go to the program as they are.
     if ((plain)); then
         program=${words[0]}
         requestComp="${program} @REQUEST@ ${words[*]:1}"
