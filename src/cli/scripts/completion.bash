@@ -102,20 +102,31 @@ __@PROGRAM@_init_completion()
 # directive in the caller's scope; cuts cur to what bash will replace.
 __@PROGRAM@_get_completion_results()
 {
-    local requestComp="" program
-
-    # The words go through eval below, so that variables, quotes and "~" on
-    # the line are expanded as the shell would. A word that would run
-    # something there (a command or process substitution, arithmetic, an
-    # operator) goes as typed instead: a Tab press never runs the line.
-    # Globs and braces are not expanded either (see the eval). A plain line
-    # (see __start_@PROGRAM@) has nothing to expand or quote and nothing
-    # that runs: its words go to the program as they are.
+    # A program that is a plain path, no alias or function, replaces the
+    # request's subshell: one process per Tab press. (The outer redirections
+    # silence bash's warning about NUL bytes.)
     if ((plain)); then
-        program=${words[0]}
-        requestComp="${program} @REQUEST@ ${words[*]:1}"
+        # A plain line (see __start_@PROGRAM@) has nothing to expand or quote
+        # and nothing that runs: its words, the empty one after a space
+        # included, go to the program as they are, without eval.
+        if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+            local shown="${words[0]} @REQUEST@ ${words[*]:1}"
+            [[ -n ${cur} ]] || shown+=" ''"
+            __@PROGRAM@_debug "Calling ${shown}"
+        fi
+        if [[ ${words[0]} != *[!A-Za-z0-9_./+-]* ]] &&
+            ! { alias -- "${words[0]}" || declare -F -- "${words[0]}"; } >/dev/null 2>&1; then
+            { out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null); } 2>/dev/null
+        else
+            { out=$(eval "${words[0]} @REQUEST@ \"\${words[@]:1}\"" 2>/dev/null); } 2>/dev/null
+        fi
     else
-        local word i c quote risky
+        # The words go through eval, so that variables, quotes and "~" on
+        # the line are expanded as the shell would. A word that would run
+        # something there (a command or process substitution, arithmetic,
+        # an operator) goes as typed instead: a Tab press never runs the
+        # line.
+        local requestComp="" program word i c quote risky
         for word in "${words[@]}"; do
             if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
                 risky=0 quote=""
@@ -165,41 +176,31 @@ __@PROGRAM@_get_completion_results()
                 requestComp+=" ${word}"
             fi
         done
-    fi
 
-    # (Each debug line is guarded where a Tab press passes it, so that
-    # without a log its text is not even built.)
-    if [[ -z ${cur} ]]; then
-        local lastParam=${words[${#words[@]} - 1]}
-        if [[ ${lastParam:${#lastParam}-1:1} != = ]]; then
-            # The cursor stands after a space: the word to complete is empty.
-            [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Adding extra empty parameter"
-            requestComp="${requestComp} ''"
+        if [[ -z ${cur} ]]; then
+            local lastParam=${words[${#words[@]} - 1]}
+            if [[ ${lastParam:${#lastParam}-1:1} != = ]]; then
+                # The cursor stands after a space: the word to complete is
+                # empty.
+                __@PROGRAM@_debug "Adding extra empty parameter"
+                requestComp="${requestComp} ''"
+            fi
+        fi
+        __@PROGRAM@_debug "Calling ${requestComp}"
+        # Pathname and brace expansion are off in the request's subshell:
+        # "*", "?", "[...]" and "{...}" reach the program as they stand, so
+        # that a Tab press never walks the file system or multiplies words.
+        if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] &&
+            ! { alias -- "${program}" || declare -F -- "${program}"; } >/dev/null 2>&1; then
+            { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+        else
+            { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
         fi
     fi
 
     # For --flag=value bash replaces only the value.
     if [[ ${cur} == -*=* ]]; then
         cur="${cur#*=}"
-    fi
-
-    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Calling ${requestComp}"
-    # Pathname and brace expansion are off in the request's subshell: "*",
-    # "?", "[...]" and "{...}" reach the program as they stand, so that a Tab
-    # press never walks the file system or multiplies words. A program that
-    # is a plain path, no alias or function, replaces the subshell: one
-    # process per Tab press; on a plain line, without eval. (The outer
-    # redirection silences bash's warning about NUL bytes.)
-    if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] &&
-        ! { alias -- "${program}" || declare -F -- "${program}"; } >/dev/null 2>&1; then
-        if ((plain)); then
-            # (Its words hold the empty one after a space already.)
-            { out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null); } 2>/dev/null
-        else
-            { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
-        fi
-    else
-        { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
     fi
 
     # The directive follows the last colon. An answer without one, or with
@@ -275,13 +276,13 @@ __@PROGRAM@_process_completion_results()
     # The lines of the answer. With no message and nothing that globs among
     # them, they are all completions: split at newlines (which drops the
     # empty ones) at once. (Each function called costs a Tab press time.)
-    local completions=() activeHelp=()
+    local completions=() activeHelp=() IFS=$'\n'
     if [[ ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
-        local IFS=$'\n'
         # shellcheck disable=SC2206 # the split is the point; nothing globs
         completions=(${out})
         unset IFS
     else
+        unset IFS
         __@PROGRAM@_extract_activeHelp
     fi
 
