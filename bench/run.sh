@@ -201,6 +201,15 @@ else
     fi
 fi
 echo "(medians of $presses presses, alternating; fish: $((presses / 4)) presses, 5 rounds)"
+echo
+
+# --- a bash Tab press against its floor: the request alone ---------------------
+printf '%-28s %12s %12s %6s\n' "bash Tab press on velk ins" "press us" "request us" ratio
+if [[ -r /usr/share/bash-completion/bash_completion ]]; then
+    press_row "with bash-completion" bash "$here/press.bash" "$presses" floor bc
+fi
+press_row "without bash-completion" bash "$here/press.bash" "$presses" floor plain
+echo "(request: \$(exec velk __complete ins) in the same bash; medians of $presses, alternating)"
 
 # --- install -----------------------------------------------------------------
 echo

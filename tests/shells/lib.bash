@@ -2,9 +2,10 @@
 # fish/driver.bash, powershell/run.sh and terminal.sh); sourced, not run.
 # shellcheck shell=bash disable=SC2034 # the drivers read what these set
 #
-# A driver reports through check/pass/fail and ends with `finish`, which
-# prints "N passed, N failed" and exits 1 on any failure. `skip` ends it
-# with status 77, which ctest counts as skipped.
+# A driver reports through check_equal (the actual text is the expected
+# one), check_silent (a command succeeds and prints nothing), pass and fail,
+# and ends with `finish`, which prints "N passed, N failed" and exits 1 on
+# any failure. `skip` ends it with status 77, which ctest counts as skipped.
 
 SHELLS_DIR=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
 PASSED=0
@@ -29,8 +30,8 @@ fail() {
     return 0
 }
 
-# check LABEL EXPECTED ACTUAL, or check CASE WHAT EXPECTED ACTUAL.
-check() {
+# check_equal LABEL EXPECTED ACTUAL, or check_equal CASE WHAT EXPECTED ACTUAL.
+check_equal() {
     if (($# == 4)); then
         set -- "$1: $2" "$3" "$4"
     fi
@@ -53,6 +54,15 @@ check_silent() {
         mapfile -t lines <<<"$out"
         fail "$label" "${lines[@]}"
     fi
+}
+
+# bounded COMMAND...: runs COMMAND in a subshell whose memory (512 MiB of
+# address space) and CPU time (20 s) are bounded: for a Tab press on a line
+# that would be huge if the shell expanded it, so that such a press fails
+# within the bound instead of taking the machine. A safety limit on the
+# test, not a measure of speed.
+bounded() {
+    (ulimit -v 524288 -t 20 && "$@")
 }
 
 finish() {

@@ -102,86 +102,105 @@ __@PROGRAM@_init_completion()
 # directive in the caller's scope; cuts cur to what bash will replace.
 __@PROGRAM@_get_completion_results()
 {
-    local requestComp="" lastParam lastChar word program i c quote risky
-
-    # The words go through eval below, so that variables, quotes and "~" on
-    # the line are expanded as the shell would. A word that would run
-    # something there (a command or process substitution, arithmetic, an
-    # operator) goes as typed instead: a Tab press never runs the line.
-    for word in "${words[@]}"; do
-        if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
-            risky=0 quote=""
-            for ((i = 0; i < ${#word}; i++)); do
-                c=${word:i:1}
-                if [[ ${quote} == "'" ]]; then
-                    [[ ${c} == "'" ]] && quote=""
-                elif [[ ${c} == "\\" ]]; then
-                    # Outside single quotes a backslash-newline vanishes
-                    # before anything else is read: "$\<newline>(" is a
-                    # substitution all the same.
-                    if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
-                        risky=1
-                    fi
-                    ((i++))
-                elif [[ ${quote} == "\$'" ]]; then
-                    [[ ${c} == "'" ]] && quote=""
-                elif [[ ${c} == '"' ]]; then
-                    [[ ${quote} == '"' ]] && quote="" || quote='"'
-                elif [[ ${c} == "'" && -z ${quote} ]]; then
-                    quote="'"
-                elif [[ ${c} == '`' ]]; then
-                    risky=1
-                elif [[ ${c} == '$' ]]; then
-                    # Only $name and ${name}: nothing that evaluates.
-                    c=${word:i+1:1}
-                    if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
-                        risky=1
-                    elif [[ ${c} == "'" && -z ${quote} ]]; then
-                        quote="\$'"
+    # A program that is a plain path, no alias or function, replaces the
+    # request's subshell: one process per Tab press. (The outer redirections
+    # silence bash's warning about NUL bytes.)
+    if ((plain)); then
+        # A plain line (see __start_@PROGRAM@) has nothing to expand or quote
+        # and nothing that runs: its words, the empty one after a space
+        # included, go to the program as they are, without eval.
+        if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+            local shown="${words[0]} @REQUEST@ ${words[*]:1}"
+            [[ -n ${cur} ]] || shown+=" ''"
+            __@PROGRAM@_debug "Calling ${shown}"
+        fi
+        if [[ ${words[0]} != *[!A-Za-z0-9_./+-]* ]] &&
+            ! { alias -- "${words[0]}" || declare -F -- "${words[0]}"; } >/dev/null 2>&1; then
+            { out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null); } 2>/dev/null
+        else
+            { out=$(eval "${words[0]} @REQUEST@ \"\${words[@]:1}\"" 2>/dev/null); } 2>/dev/null
+        fi
+    else
+        # The words go through eval, so that variables, quotes and "~" on
+        # the line are expanded as the shell would. A word that would run
+        # something there (a command or process substitution, arithmetic,
+        # an operator) goes as typed instead: a Tab press never runs the
+        # line.
+        local requestComp="" program word i c quote risky
+        for word in "${words[@]}"; do
+            if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
+                risky=0 quote=""
+                for ((i = 0; i < ${#word}; i++)); do
+                    c=${word:i:1}
+                    if [[ ${quote} == "'" ]]; then
+                        [[ ${c} == "'" ]] && quote=""
+                    elif [[ ${c} == "\\" ]]; then
+                        # Outside single quotes a backslash-newline vanishes
+                        # before anything else is read: "$\<newline>(" is a
+                        # substitution all the same.
+                        if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
+                            risky=1
+                        fi
                         ((i++))
+                    elif [[ ${quote} == "\$'" ]]; then
+                        [[ ${c} == "'" ]] && quote=""
+                    elif [[ ${c} == '"' ]]; then
+                        [[ ${quote} == '"' ]] && quote="" || quote='"'
+                    elif [[ ${c} == "'" && -z ${quote} ]]; then
+                        quote="'"
+                    elif [[ ${c} == '`' ]]; then
+                        risky=1
+                    elif [[ ${c} == '$' ]]; then
+                        # Only $name and ${name}: nothing that evaluates.
+                        c=${word:i+1:1}
+                        if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
+                            risky=1
+                        elif [[ ${c} == "'" && -z ${quote} ]]; then
+                            quote="\$'"
+                            ((i++))
+                        fi
+                    elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+                        risky=1
                     fi
-                elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
-                    risky=1
+                    ((risky)) && break
+                done
+                if ((risky)); then
+                    printf -v word '%q' "${word}"
                 fi
-                ((risky)) && break
-            done
-            if ((risky)); then
-                printf -v word '%q' "${word}"
+            fi
+            if [[ -z ${requestComp} ]]; then
+                # The program word as typed, so that aliases and paths keep working.
+                program=${word}
+                requestComp="${word} @REQUEST@"
+            else
+                requestComp+=" ${word}"
+            fi
+        done
+
+        if [[ -z ${cur} ]]; then
+            local lastParam=${words[${#words[@]} - 1]}
+            if [[ ${lastParam:${#lastParam}-1:1} != = ]]; then
+                # The cursor stands after a space: the word to complete is
+                # empty.
+                __@PROGRAM@_debug "Adding extra empty parameter"
+                requestComp="${requestComp} ''"
             fi
         fi
-        if [[ -z ${requestComp} ]]; then
-            # The program word as typed, so that aliases and paths keep working.
-            program=${word}
-            requestComp="${word} @REQUEST@"
+        __@PROGRAM@_debug "Calling ${requestComp}"
+        # Pathname and brace expansion are off in the request's subshell:
+        # "*", "?", "[...]" and "{...}" reach the program as they stand, so
+        # that a Tab press never walks the file system or multiplies words.
+        if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] &&
+            ! { alias -- "${program}" || declare -F -- "${program}"; } >/dev/null 2>&1; then
+            { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
         else
-            requestComp+=" ${word}"
+            { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
         fi
-    done
-
-    lastParam=${words[${#words[@]} - 1]}
-    lastChar=${lastParam:${#lastParam}-1:1}
-    __@PROGRAM@_debug "lastParam ${lastParam}, lastChar ${lastChar}"
-
-    if [[ -z ${cur} && ${lastChar} != = ]]; then
-        # The cursor stands after a space: the word to complete is empty.
-        __@PROGRAM@_debug "Adding extra empty parameter"
-        requestComp="${requestComp} ''"
     fi
 
     # For --flag=value bash replaces only the value.
     if [[ ${cur} == -*=* ]]; then
         cur="${cur#*=}"
-    fi
-
-    __@PROGRAM@_debug "Calling ${requestComp}"
-    # A program that is a plain path, no alias or function, replaces the
-    # subshell: one process per Tab press. (The outer redirection silences
-    # bash's warning about NUL bytes.)
-    if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] && ! alias -- "${program}" >/dev/null 2>&1 &&
-        ! declare -F -- "${program}" >/dev/null; then
-        { out=$(eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
-    else
-        { out=$(eval "${requestComp}" 2>/dev/null); } 2>/dev/null
     fi
 
     # The directive follows the last colon. An answer without one, or with
@@ -198,27 +217,33 @@ __@PROGRAM@_get_completion_results()
             directive=$((10#${directive}))
         fi
     fi
-    __@PROGRAM@_debug "The completion directive is: ${directive}"
-    __@PROGRAM@_debug "The completions are: ${out}"
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        __@PROGRAM@_debug "The completion directive is: ${directive}"
+        __@PROGRAM@_debug "The completions are: ${out}"
+    fi
 }
 
 # Applies the directive and fills COMPREPLY.
 __@PROGRAM@_process_completion_results()
 {
-    local failed=1 noSpace=2 noFileComp=4 filterFileExt=8 filterDirs=16 keepOrder=32
+    # The directive's bits, by value: 1 failed, 2 no space, 4 no file
+    # completion, 8 file extension filter, 16 directories only, 32 keep
+    # order. (Numbers, not variables: this runs on every Tab press.)
     local hasCompopt=0
-    # (compgen rather than type: no subshell on every Tab press.)
-    if compgen -A enabled compopt >/dev/null; then
+    # (compgen rather than type: no subshell on every Tab press. Asked only
+    # when a bit needs compopt.)
+    if (((directive & (2 | 4 | 8 | 16 | 32)) != 0)) &&
+        compgen -A enabled compopt >/dev/null; then
         hasCompopt=1
     fi
 
-    if (((directive & failed) != 0)); then
+    if (((directive & 1) != 0)); then
         # The program could not answer: offer nothing of its own.
         __@PROGRAM@_debug "The program reported an error; no completions from it"
         return
     fi
 
-    if (((directive & noSpace) != 0)); then
+    if (((directive & 2) != 0)); then
         if ((hasCompopt)); then
             __@PROGRAM@_debug "Activating no space"
             compopt -o nospace
@@ -226,7 +251,7 @@ __@PROGRAM@_process_completion_results()
             __@PROGRAM@_debug "No space directive not supported in this version of bash"
         fi
     fi
-    if (((directive & keepOrder) != 0)); then
+    if (((directive & 32) != 0)); then
         if ((hasCompopt)); then
             # nosort came with bash 4.4.
             if ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))); then
@@ -239,19 +264,29 @@ __@PROGRAM@_process_completion_results()
             __@PROGRAM@_debug "Keep order directive not supported in this version of bash"
         fi
     fi
-    if (((directive & noFileComp) != 0)); then
+    if (((directive & 4) != 0)); then
         if ((hasCompopt)); then
-            __@PROGRAM@_debug "Activating no file completion"
+            [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Activating no file completion"
             compopt +o default
         else
             __@PROGRAM@_debug "No file completion directive not supported in this version of bash"
         fi
     fi
 
-    local completions=() activeHelp=()
-    __@PROGRAM@_extract_activeHelp
+    # The lines of the answer. With no message and nothing that globs among
+    # them, they are all completions: split at newlines (which drops the
+    # empty ones) at once. (Each function called costs a Tab press time.)
+    local completions=() activeHelp=() IFS=$'\n'
+    if [[ ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        completions=(${out})
+        unset IFS
+    else
+        unset IFS
+        __@PROGRAM@_extract_activeHelp
+    fi
 
-    if (((directive & filterFileExt) != 0)); then
+    if (((directive & 8) != 0)); then
         # The candidates are extensions: complete the files that have one.
         local fullFilter="" filter
         for filter in "${completions[@]}"; do
@@ -278,7 +313,7 @@ __@PROGRAM@_process_completion_results()
                 compopt -o filenames
             fi
         fi
-    elif (((directive & filterDirs) != 0)); then
+    elif (((directive & 16) != 0)); then
         # Directories only: inside the one the first candidate names, if any.
         local subdir=${completions[0]-} dirs="" dir
         if [[ -n ${subdir} ]]; then
@@ -314,11 +349,15 @@ __@PROGRAM@_process_completion_results()
         __@PROGRAM@_handle_completion_types
     fi
 
-    __@PROGRAM@_handle_special_char "${cur}" :
-    __@PROGRAM@_handle_special_char "${cur}" =
+    if [[ ${cur} == *[:=]* ]]; then
+        __@PROGRAM@_handle_special_char "${cur}" :
+        __@PROGRAM@_handle_special_char "${cur}" =
+    fi
 
     # Messages for the user come last, once COMPREPLY is known.
-    __@PROGRAM@_handle_activeHelp
+    if ((${#activeHelp[@]} != 0)); then
+        __@PROGRAM@_handle_activeHelp
+    fi
 }
 
 # Prints the active-help messages, in a way that suits the kind of completion.
@@ -383,14 +422,18 @@ __@PROGRAM@_reprint_commandLine()
 # completions (both the caller's).
 __@PROGRAM@_extract_activeHelp()
 {
-    local marker="_activeHelp_ " line
+    local marker="_activeHelp_ " line lines=() noglob=1 IFS=$'\n'
     local size=${#marker}
 
-    while IFS='' read -r line; do
-        if [[ -z ${line} ]]; then
-            continue
-        fi
-        if [[ ${line:0:size} == "${marker}" || ${line} == "${marker% }" ]]; then
+    # All lines at once, split at newlines (which drops the empty ones), with
+    # pathname expansion off for the split: a candidate may hold a "*".
+    [[ $- == *f* ]] || noglob=0
+    set -f
+    # shellcheck disable=SC2206 # the split is the point; nothing globs
+    lines=(${out})
+    ((noglob)) || set +f
+    for line in "${lines[@]}"; do
+        if [[ ${line} == "${marker% }"* && (${line:0:size} == "${marker}" || ${line} == "${marker% }") ]]; then
             line=${line:size}
             __@PROGRAM@_debug "Active help: ${line}"
             if [[ -n ${line} ]]; then
@@ -399,14 +442,14 @@ __@PROGRAM@_extract_activeHelp()
         else
             completions+=("${line}")
         fi
-    done <<<"${out}"
+    done
 }
 
 # Inserting (menu completion, insert-all) takes bare values; anything else
 # may list them with their descriptions.
 __@PROGRAM@_handle_completion_types()
 {
-    __@PROGRAM@_debug "Completion type: ${COMP_TYPE-}"
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug "Completion type: ${COMP_TYPE-}"
 
     # Every value escaped for the shell, into escapedValues (for the next
     # function too): a backslash before each character that the shell reads
@@ -414,28 +457,35 @@ __@PROGRAM@_handle_completion_types()
     # what the locale cannot print, which neither compgen nor the typed word
     # would match.) IFS is the default one, at which compgen splits its
     # word lists.
-    local tab=$'\t' special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
-    local escapedValues=() IFS=$' \t\n'
-    for comp in "${completions[@]}"; do
-        value=${comp%%"${tab}"*}
-        if [[ ${value} != *[![:alnum:]_./@%+=:-]* ]]; then
-            # Nothing to escape: the common case, and a quick one.
-            escapedValues+=("${value}")
-            continue
-        fi
-        escaped=""
-        for ((j = 0; j < ${#value}; j++)); do
-            c=${value:j:1}
-            # "#" is special at the start of a word, "~" there and after
-            # "=" or ":".
-            if [[ ${special} == *"${c}"* || (${c} == "#" && ${j} == 0) ||
-                (${c} == "~" && (${j} == 0 || ${value:j-1:1} == [=:])) ]]; then
-                escaped+="\\"
+    local escapedValues=("${completions[@]%%$'\t'*}") IFS=$'\n'
+    # Nothing to escape, the common case, is found at once: the values
+    # joined by newlines, which none of them holds. (A quoted character in a
+    # bracket is taken literally, which shellcheck does not see.)
+    # shellcheck disable=SC2101
+    if [[ ${escapedValues[*]} == *[![:alnum:]_./@%+=:"${IFS}"-]* ]]; then
+        local tab=$'\t' special=$' \t\n!"$&\'()*,;<>?[\\]^`{|}' comp value escaped c j
+        escapedValues=()
+        for comp in "${completions[@]}"; do
+            value=${comp%%"${tab}"*}
+            if [[ ${value} != *[![:alnum:]_./@%+=:-]* ]]; then
+                escapedValues+=("${value}")
+                continue
             fi
-            escaped+=${c}
+            escaped=""
+            for ((j = 0; j < ${#value}; j++)); do
+                c=${value:j:1}
+                # "#" is special at the start of a word, "~" there and
+                # after "=" or ":".
+                if [[ ${special} == *"${c}"* || (${c} == "#" && ${j} == 0) ||
+                    (${c} == "~" && (${j} == 0 || ${value:j-1:1} == [=:])) ]]; then
+                    escaped+="\\"
+                fi
+                escaped+=${c}
+            done
+            escapedValues+=("${escaped}")
         done
-        escapedValues+=("${escaped}")
-    done
+    fi
+    IFS=$' \t\n'
 
     case ${COMP_TYPE-} in
         37 | 42)
@@ -458,13 +508,13 @@ __@PROGRAM@_handle_completion_types()
 # is inserted, with their descriptions when several are listed.
 __@PROGRAM@_handle_standard_completion_case()
 {
-    local tab=$'\t' i kept=() longest=0 value escaped prefix comp
+    local i kept=()
 
     if ((${#completions[@]} == 0)); then
         return
     fi
 
-    if [[ ${completions[*]} != *"${tab}"* ]]; then
+    if [[ ${completions[*]} != *$'\t'* ]]; then
         # No descriptions: matching is all there is to do.
         for i in "${!completions[@]}"; do
             if compgen -W "${escapedValues[i]}" -- "${cur}" >/dev/null; then
@@ -475,10 +525,6 @@ __@PROGRAM@_handle_standard_completion_case()
         for i in "${!completions[@]}"; do
             if [[ ${escapedValues[i]} == "${cur}"* ]]; then
                 kept+=("${i}")
-                value=${completions[i]%%"${tab}"*}
-                if ((${#value} > longest)); then
-                    longest=${#value}
-                fi
             fi
         done
     fi
@@ -488,13 +534,20 @@ __@PROGRAM@_handle_standard_completion_case()
         COMPREPLY+=("${escapedValues[kept[0]]}")
         return
     fi
+    # (The longest value matters only to the entries with a description.)
+    local tab=$'\t' longest=0 value
     for i in "${kept[@]}"; do
         COMPREPLY+=("${completions[i]}")
+        value=${completions[i]%%"${tab}"*}
+        if ((${#value} > longest)); then
+            longest=${#value}
+        fi
     done
     __@PROGRAM@_format_comp_descriptions "${longest}"
     if ((${#COMPREPLY[@]} < 2)); then
         return
     fi
+    local escaped prefix comp
 
     # readline inserts the replies' common prefix as it stands. When the
     # shell would read that prefix otherwise (it holds a character that
@@ -578,21 +631,22 @@ __@PROGRAM@_format_comp_descriptions()
 # The function bash calls on each completion of a @PROGRAM@ command line.
 __start_@PROGRAM@()
 {
-    # prev and split are unused here but belong to the initialisation
-    # functions' interface: declared so that they stay local to this call.
-    # shellcheck disable=SC2034
-    local cur prev words cword split
+    local cur words cword plain=0 line=${COMP_LINE-}
 
     COMPREPLY=()
 
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
     # Of the punctuation a plain line may hold, what readline breaks words
     # at besides "=" and ":": nothing, unless the user put it there (say
-    # COMP_WORDBREAKS+=,), and the package then splits there too.
-    local line=${COMP_LINE-} breaks=${COMP_WORDBREAKS-}
-    breaks=${breaks//[!_.\/,+@%-]/}
-    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* &&
-        (-z ${breaks} || ${line} != *["${breaks}"]*) ]]; then
+    # COMP_WORDBREAKS+=,), and the package then splits there too. (Looked
+    # at only when the line holds such punctuation.)
+    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* ]] && {
+        [[ ${line} != *[_./,+@%-]* ]] || {
+            local breaks=${COMP_WORDBREAKS-}
+            breaks=${breaks//[!_.\/,+@%-]/}
+            [[ -z ${breaks} || ${line} != *["${breaks}"]* ]]
+        }
+    }; then
         # A plain line with the cursor at its end: nothing in it is quoted,
         # expanded or redirected, so its words are what lies between its
         # spaces, as the package would split them. Splitting it here saves
@@ -607,26 +661,33 @@ __start_@PROGRAM@()
         cword=$((${#words[@]} - 1))
         ((cword > 0)) || return
         cur=${words[cword]}
-    elif declare -F _init_completion >/dev/null 2>&1; then
-        _init_completion -n =: || return
+        plain=1
     else
-        __@PROGRAM@_init_completion -n =: || return
+        # prev and split are unused here but belong to the initialisation
+        # functions' interface: declared so that they stay local to this call.
+        # shellcheck disable=SC2034
+        local prev split
+        if declare -F _init_completion >/dev/null 2>&1; then
+            _init_completion -n =: || return
+        else
+            __@PROGRAM@_init_completion -n =: || return
+        fi
+        # bash-completion reads a cursor amid several spaces as a word of
+        # white space: nothing is typed there.
+        if [[ ${cur} != *[![:space:]]* ]]; then
+            cur=""
+        fi
+        # The cursor may stand before the end of the line or inside a word:
+        # the words before the current one, and of that one the part before
+        # the cursor.
+        words=("${words[@]:0:cword}" "${cur}")
     fi
 
-    __@PROGRAM@_debug
-    __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
-    __@PROGRAM@_debug "cur ${cur}, words[*] ${words[*]}, #words[@] ${#words[@]}, cword ${cword}"
-
-    # bash-completion reads a cursor amid several spaces as a word of white
-    # space: nothing is typed there.
-    if [[ ${cur} != *[![:space:]]* ]]; then
-        cur=""
+    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
+        __@PROGRAM@_debug
+        __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
+        __@PROGRAM@_debug "cur ${cur}, cword ${cword}, words up to the cursor: ${words[*]}"
     fi
-    # The cursor may stand before the end of the line or inside a word: the
-    # words before the current one, and of that one the part before the
-    # cursor.
-    words=("${words[@]:0:cword}" "${cur}")
-    __@PROGRAM@_debug "Words up to the cursor: ${words[*]}"
 
     local out directive
     __@PROGRAM@_get_completion_results

@@ -32,9 +32,16 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     # The request is evaluated below, so that variables and quotes on the
     # line are expanded. An element that would run something there (a
     # subexpression, parentheses, a script block, a method call) goes as
-    # typed instead, in single quotes: a Tab press never runs the line.
+    # typed instead, in single quotes: a Tab press never runs the line. So
+    # does a bare word with a wildcard ("*", "?" or "["), which PowerShell
+    # would match against the file system for a native program.
     $IsPlain = {
         param($Element)
+        if (($Element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
+             $Element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) -and
+            $Element.StringConstantType -eq 'BareWord' -and $Element.Value -match '[*?[]') {
+            return $false
+        }
         if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
             $Element -is [System.Management.Automation.Language.VariableExpressionAst]) {
             return $true

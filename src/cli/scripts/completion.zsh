@@ -43,7 +43,7 @@ _@PROGRAM@()
     # The words go through eval as typed, so quoting and variables on the line take effect.
     # A word that would run something there (a command or process substitution, a glob
     # qualifier, arithmetic, an operator) goes as typed instead: a Tab press never runs the
-    # line.
+    # line. Globs and braces are not expanded either (see the eval).
     local word c quote subscript
     local -i i risky
     local -a typed
@@ -108,13 +108,15 @@ _@PROGRAM@()
         request+='""'
     fi
     __@PROGRAM@_debug "request: ${request}"
-    # A program that is a plain path, no alias or function, replaces the subshell: one
-    # process per Tab press.
+    # Globbing and brace expansion are off in the request's subshell: "*", "?", "[...]",
+    # "{...}" and the extended glob operators reach the program as they stand, so that a Tab
+    # press never walks the file system or multiplies words. A program that is a plain path,
+    # no alias or function, replaces the subshell: one process per Tab press.
     if [[ ${typed[1]} != *[^A-Za-z0-9_./+-]* ]] && (( ! ${+aliases[${typed[1]}]} &&
           ! ${+functions[${typed[1]}]} )); then
-        out=$(eval "exec ${request}" 2>/dev/null)
+        out=$(setopt no_glob ignore_braces && eval "exec ${request}" 2>/dev/null)
     else
-        out=$(eval "${request}" 2>/dev/null)
+        out=$(setopt no_glob ignore_braces && eval "${request}" 2>/dev/null)
     fi
     __@PROGRAM@_debug "answer: ${out//$'\n'/\\n}"
 

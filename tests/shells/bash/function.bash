@@ -96,9 +96,9 @@ complete_case() {
     state >"$WORK/before"
     __start_velk >"$WORK/printed" 2>"$WORK/err"
     state >"$WORK/after"
-    check "$name" "state left behind" "" "$(diff "$WORK/before" "$WORK/after")"
+    check_equal "$name" "state left behind" "" "$(diff "$WORK/before" "$WORK/after")"
     IFS='' read -r -d '' err <"$WORK/err"
-    check "$name" "standard error" "" "$err"
+    check_equal "$name" "standard error" "" "$err"
 
     local reply joined=() replies=("${COMPREPLY[@]}")
     if ((sort && ${#replies[@]})); then
@@ -146,12 +146,12 @@ while IFS='' read -r row || [[ -n $row ]]; do
     fi
     covered[$name]=1
     complete_case "$name" "${FIELDS[1]}"
-    check "$name [${FIELDS[1]}]" "replies" "${FIELDS[2]}" "$REPLIES"
-    check "$name [${FIELDS[1]}]" "compopt" "${FIELDS[3]}" "$OPTIONS"
-    check "$name [${FIELDS[1]}]" "printed" "${FIELDS[4]}" "$PRINTED"
+    check_equal "$name [${FIELDS[1]}]" "replies" "${FIELDS[2]}" "$REPLIES"
+    check_equal "$name [${FIELDS[1]}]" "compopt" "${FIELDS[3]}" "$OPTIONS"
+    check_equal "$name [${FIELDS[1]}]" "printed" "${FIELDS[4]}" "$PRINTED"
     check_request "$name" "${FIELDS[5]}" 1
     # Nothing the program offers is ever run by the script.
-    check "$name" "fixture untouched" "file.log file.txt other.md sub subway with space.txt" "$(echo *)"
+    check_equal "$name" "fixture untouched" "file.log file.txt other.md sub subway with space.txt" "$(echo *)"
 done <"$here/function.tsv"
 
 for name in "${CASE_NAMES[@]}"; do
@@ -164,9 +164,9 @@ debuglog=$WORK/debug.log
 echo "earlier line" >"$debuglog"
 BASH_COMP_DEBUG_FILE=$debuglog complete_case subcommand-prefix -
 mapfile -t lines <"$debuglog"
-check debug-log "first line kept" "earlier line" "${lines[0]}"
-check debug-log "request logged" 1 "$(grep -c '^Calling velk __complete ins$' "$debuglog")"
-check debug-log "directive logged" 1 "$(grep -c '^The completion directive is: 4$' "$debuglog")"
+check_equal debug-log "first line kept" "earlier line" "${lines[0]}"
+check_equal debug-log "request logged" 1 "$(grep -c '^Calling velk __complete ins$' "$debuglog")"
+check_equal debug-log "directive logged" 1 "$(grep -c '^The completion directive is: 4$' "$debuglog")"
 rm -f "$debuglog"
 for value in unset ""; do
     mkdir "$WORK/quiet"
@@ -177,20 +177,20 @@ for value in unset ""; do
     else
         BASH_COMP_DEBUG_FILE=$value complete_case subcommand-prefix -
     fi
-    check "debug-log ($value)" "files written" "" "$(ls -A "$WORK/quiet")"
-    check "debug-log ($value)" "reply still there" "install" "$REPLIES"
+    check_equal "debug-log ($value)" "files written" "" "$(ls -A "$WORK/quiet")"
+    check_equal "debug-log ($value)" "reply still there" "install" "$REPLIES"
     cd "$WORK/fx" && rm -rf "$WORK/quiet"
 done
 
 # A log that cannot be opened is skipped without a word on the terminal.
 BASH_COMP_DEBUG_FILE=$WORK/missing/debug.log complete_case subcommand-prefix -
-check debug-log-missing "reply still there" "install" "$REPLIES"
+check_equal debug-log-missing "reply still there" "install" "$REPLIES"
 
 # With the real program the log also gets its own error lines.
 BASH_COMP_DEBUG_FILE=$debuglog complete_case real-unknown-command -
-check debug-log-real "program's error line" 1 \
+check_equal debug-log-real "program's error line" 1 \
     "$(grep -c '^\[Debug\] \[Error\] unable to find a command for arguments: \[foo\]$' "$debuglog")"
-check debug-log-real "script's line" 1 "$(grep -cE "^Calling velk __complete foo +''$" "$debuglog")"
+check_equal debug-log-real "script's line" 1 "$(grep -cE "^Calling velk __complete foo +''$" "$debuglog")"
 
 # A NUL byte in the answer, which no table field can hold: dropped, and
 # bash's warning about it kept off the terminal (complete_case checks that
@@ -198,7 +198,7 @@ check debug-log-real "script's line" 1 "$(grep -cE "^Calling velk __complete foo
 CASE_LINE[nul-byte]="velk ins" CASE_ANSWER[nul-byte]=@asis CASE_REQUEST[nul-byte]="__complete ins"
 printf 'inst\0all\tinstalls a package\n:4\n' >"$WORK/bin/answer"
 complete_case nul-byte -
-check nul-byte "replies" "install" "$REPLIES"
+check_equal nul-byte "replies" "install" "$REPLIES"
 check_request nul-byte = 1
 
 # One process per Tab press: the request's subshell becomes the program
@@ -209,19 +209,34 @@ cp "$WORK/bin/velk" "$WORK/stand-in"
 printf '#!/bin/bash\necho "$PPID" >%q\nprintf "install\\n:4\\n"\n' "$WORK/ppid" >"$WORK/bin/velk"
 CASE_LINE[one-process]="velk ins" CASE_ANSWER[one-process]=@asis CASE_REQUEST[one-process]=-
 complete_case one-process -
-check one-process "replies" "install" "$REPLIES"
-check one-process "the program's parent" "$$" "$(cat "$WORK/ppid" 2>&1)"
+check_equal one-process "replies" "install" "$REPLIES"
+check_equal one-process "the program's parent" "$$" "$(cat "$WORK/ppid" 2>&1)"
 mv -f "$WORK/stand-in" "$WORK/bin/velk"
 # shellcheck disable=SC2317 # called by the script
 velk() { command velk --via-function "$@"; }
 complete_case subcommand-prefix -
-check program-function "request" "--via-function __complete ins" "$(cat "$WORK/bin/log")"
+check_equal program-function "request" "--via-function __complete ins" "$(cat "$WORK/bin/log")"
 unset -f velk
 shopt -s expand_aliases
 alias velk='velk --via-alias'
 complete_case subcommand-prefix -
-check program-alias "request" "--via-alias __complete ins" "$(cat "$WORK/bin/log")"
+check_equal program-alias "request" "--via-alias __complete ins" "$(cat "$WORK/bin/log")"
 unalias velk
 shopt -u expand_aliases
+
+# Globs and brace expansions on the line reach the program as typed, however
+# much they would expand to: two million words, or 2^24 of 48 bytes each.
+braces=""
+for ((i = 0; i < 24; i++)); do braces+="{a,b}"; done
+printf -v request '__complete install %q' "{1..2000000}"
+CASE_LINE[brace-range]="velk install {1..2000000}" CASE_ANSWER[brace-range]=$':4\n'
+CASE_REQUEST[brace-range]=$request
+printf -v request "__complete install %q ''" "$braces"
+CASE_LINE[brace-product]="velk install $braces " CASE_ANSWER[brace-product]=$':4\n'
+CASE_REQUEST[brace-product]=$request
+for name in brace-range brace-product; do
+    bounded complete_case "$name" - >/dev/null 2>&1
+    check_request "$name" = 1
+done
 
 finish

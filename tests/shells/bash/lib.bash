@@ -56,8 +56,8 @@ check_request() {
     [[ $expected == = ]] && expected=${CASE_REQUEST[$name]}
     [[ $expected == "(none)" ]] && count=0
     mapfile -t log <"$WORK/bin/log"
-    check "$name" "request" "$expected" "${log[0]-(none)}"
-    check "$name" "number of requests" "$count" "${#log[@]}"
+    check_equal "$name" "request" "$expected" "${log[0]-(none)}"
+    check_equal "$name" "number of requests" "$count" "${#log[@]}"
 }
 
 # Splits LINE as readline does for completion (at white space; a run of

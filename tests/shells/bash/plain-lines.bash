@@ -87,12 +87,12 @@ for ((n = 0; n < 1500; n++)); do
     ((RANDOM % 3 == 0)) && line+=" "
     set_line "$line"
     complete_line
-    check "generated: '$line'" "split by the script itself" 0 "$SPLITS"
+    check_equal "generated: '$line'" "split by the script itself" 0 "$SPLITS"
     show "${GOT_WORDS[@]}"
     got=$REPLY
     reference
     show "${WANT_WORDS[@]}"
-    check "generated: '$line'" "words" "$REPLY" "$got"
+    check_equal "generated: '$line'" "words" "$REPLY" "$got"
 done
 
 # Lines that are not plain, or a cursor before the end: the splitting
@@ -102,7 +102,7 @@ for line in "velk 'a b'" 'velk $HOME' 'velk ~/x' 'velk a\ b' 'velk a*' 'velk >x 
     'velk café' 'velk a;b' 'velk {a,b}'; do
     set_line "$line"
     complete_line
-    check "not plain: '$line'" "split by $splitter" 1 "$SPLITS"
+    check_equal "not plain: '$line'" "split by $splitter" 1 "$SPLITS"
 done
 # A user who puts "," in COMP_WORDBREAKS makes readline break words there,
 # and the splitting function with it.
@@ -111,14 +111,14 @@ COMP_WORDBREAKS+=,
 set_line "velk a,b"
 COMP_WORDS=(velk a "," b) COMP_CWORD=3
 complete_line
-check "readline breaks at ," "split by $splitter" 1 "$SPLITS"
+check_equal "readline breaks at ," "split by $splitter" 1 "$SPLITS"
 show "${GOT_WORDS[@]}"
-check "readline breaks at ," "words" "(velk|a|,|b)" "$REPLY"
+check_equal "readline breaks at ," "words" "(velk|a|,|b)" "$REPLY"
 COMP_WORDBREAKS=$saved
 set_line "velk ins foo" 8
 complete_line
-check "cursor before the end" "split by $splitter" 1 "$SPLITS"
+check_equal "cursor before the end" "split by $splitter" 1 "$SPLITS"
 show "${GOT_WORDS[@]}"
-check "cursor before the end" "words" "(velk|ins)" "$REPLY"
+check_equal "cursor before the end" "words" "(velk|ins)" "$REPLY"
 
 finish

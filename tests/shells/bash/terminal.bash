@@ -69,7 +69,7 @@ for mode in "${modes[@]}"; do
     wait_sync "$mode" 1
     expected="bc"
     [[ $mode == plain ]] && expected=plain
-    check "$mode shell" "start-up" "ready $expected" "$SYNC_LAST"
+    check_equal "$mode shell" "start-up" "ready $expected" "$SYNC_LAST"
     synced[$mode]=1
 done
 
@@ -118,18 +118,18 @@ while IFS='' read -r row || [[ -n $row ]]; do
     fi
     covered[$name]=1
     run_case "$name" "$mode" "$keys"
-    check "$name ($mode, $keys)" "line" "${FIELDS[3]}" "$LINE"
-    check "$name ($mode, $keys)" "cursor" "${FIELDS[4]}" "$POINT"
-    [[ ${FIELDS[5]} == - ]] || check "$name ($mode, $keys)" "screen" "${FIELDS[5]}" "$SCREEN"
+    check_equal "$name ($mode, $keys)" "line" "${FIELDS[3]}" "$LINE"
+    check_equal "$name ($mode, $keys)" "cursor" "${FIELDS[4]}" "$POINT"
+    [[ ${FIELDS[5]} == - ]] || check_equal "$name ($mode, $keys)" "screen" "${FIELDS[5]}" "$SCREEN"
     # The first request is the one the scenario names; more Tabs ask again.
     mapfile -t log <"$WORK/bin/log"
     if [[ ${CASE_ANSWER[$name]} != @real ]]; then
-        check "$name ($mode, $keys)" "request" "${CASE_REQUEST[$name]}" "${log[0]-(none)}"
+        check_equal "$name ($mode, $keys)" "request" "${CASE_REQUEST[$name]}" "${log[0]-(none)}"
     fi
 done <"$here/terminal.tsv"
 
 # Nothing the program offered was run.
-check fixture "files after all cases" "file.log file.txt other.md sub subway with space.txt" \
+check_equal fixture "files after all cases" "file.log file.txt other.md sub subway with space.txt" \
     "$(cd "$WORK/fx" && echo *)"
 
 for name in "${shared[@]}"; do

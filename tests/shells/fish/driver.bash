@@ -217,13 +217,13 @@ check_scenario() {
         return 1
     fi
     read_log
-    check "$1: request" "${e_request[$1]:-${request[$1]}}" "$REPLY"
+    check_equal "$1: request" "${e_request[$1]:-${request[$1]}}" "$REPLY"
     return 0
 }
 
 # Text typed on a line must not run when Tab is pressed (scenario quoted-earlier-words).
 check_nothing_ran() {
-    check "no typed command ran" absent "$([[ -e $work/ran-on-tab ]] && echo present || echo absent)"
+    check_equal "no typed command ran" absent "$([[ -e $work/ran-on-tab ]] && echo present || echo absent)"
 }
 
 # --- levels --------------------------------------------------------------------------------
@@ -237,10 +237,28 @@ level_functions() {
         [[ -n ${DRIVER_PRINT-} ]] && printf '%s\t%s\t\t\t\t\n' "$name" "$offered"
         mv "$out/$name/log" "$bin/log"
         check_scenario "$name" || continue
-        check "$name: offered" "${e_offered[$name]}" "$offered"
-        check "$name: answer forgotten" "" "$(cat "$out/$name/leaked" 2>/dev/null)"
+        check_equal "$name: offered" "${e_offered[$name]}" "$offered"
+        check_equal "$name: answer forgotten" "" "$(cat "$out/$name/leaked" 2>/dev/null)"
     done
     check_nothing_ran
+
+    # Globs and brace expansions on the line reach the program as typed, however much they
+    # would expand to: the tree under /usr, or 2^24 words of 48 bytes; within the bounds
+    # of lib.bash's bounded.
+    local braces="" i
+    for ((i = 0; i < 24; i++)); do braces+="{a,b}"; done
+    typed[bounded-usr]="velk install /usr/**/* " typed[bounded-braces]="velk install $braces "
+    printf -v "request[bounded-usr]" "__complete install %q ''" "/usr/**/*"
+    printf -v "request[bounded-braces]" "__complete install %q ''" "$braces"
+    for name in bounded-usr bounded-braces; do
+        answer[$name]=$':4\n'
+    done
+    bounded complete_all "$out" "source ${script@Q}" bounded-usr bounded-braces
+    for name in bounded-usr bounded-braces; do
+        mv "$out/$name/log" "$bin/log" 2>/dev/null || : >"$bin/log"
+        read_log
+        check_equal "$name: request" "${request[$name]}" "$REPLY"
+    done
 }
 
 level_terminal() {
@@ -258,12 +276,12 @@ level_terminal() {
             printf '== %s: line %s cursor %s\n%s\n' "$name" "${got_line@Q}" "$cursor" "$screen"
         fi
         check_scenario "$name" || continue
-        check "$name: line after Tab" "${e_line[$name]}" "$got_line|"
+        check_equal "$name: line after Tab" "${e_line[$name]}" "$got_line|"
         mapfile -t rows <<<"$screen"
         # The screen agrees with the line: same text, cursor just after it.
-        check "$name: first row" "> ${got_line%"${got_line##*[! ]}"}" \
+        check_equal "$name: first row" "> ${got_line%"${got_line##*[! ]}"}" \
             "${rows[0]%"${rows[0]##*[! ]}"}"
-        check "$name: cursor" "${#got_line} $((2 + ${#got_line}))" "$got_cursor $cursor"
+        check_equal "$name: cursor" "${#got_line} $((2 + ${#got_line}))" "$got_cursor $cursor"
         if [[ -n ${e_screen[$name]} ]]; then
             while IFS= read -r piece; do
                 if [[ $screen == *"$piece"* ]]; then
@@ -290,15 +308,15 @@ level_script() {
     "$velk" completion fish --no-descriptions >"$nodesc"
     local -a lines
     mapfile -t lines <"$script"
-    check "header line and the blank line after it" \
+    check_equal "header line and the blank line after it" \
         "# fish completion for velk                                 -*- shell-script -*-|" \
         "${lines[0]}|${lines[1]}"
     if fish --no-execute "$script" 2>"$err"; then pass; else fail "fish --no-execute" "$(<"$err")"; fi
 
     # --no-descriptions changes the request word and nothing else.
-    check "--no-descriptions: the request word is all that differs" "$(<"$script")" \
+    check_equal "--no-descriptions: the request word is all that differs" "$(<"$script")" \
         "$(sed 's/__completeNoDesc/__complete/g' "$nodesc")"
-    check "--no-descriptions: the lines that differ" \
+    check_equal "--no-descriptions: the lines that differ" \
         "$(grep -n '__complete' "$script" | cut -d: -f1 | sed 's/.*/&c&/' | paste -sd' ')" \
         "$(diff "$script" "$nodesc" | grep '^[0-9]' | paste -sd' ')"
 
@@ -312,15 +330,15 @@ level_script() {
         set -n | sort >$argv[1]/variables.after
         complete -c velk >$argv[1]/rules
     ' "$tmp" "$script" 2>"$err")
-    check "loading: status and output" "0::" "$?:$out:$(<"$err")"
-    check "loading: new functions" \
+    check_equal "loading: status and output" "0::" "$?:$out:$(<"$err")"
+    check_equal "loading: new functions" \
         "$(printf '__velk_%s ' clear_perform_completion_once_result debug directive has_bit \
             perform_completion perform_completion_once prepare_completions \
             requires_order_preservation)" \
         "$(comm -13 "$tmp/functions.before" "$tmp/functions.after" | tr '\n' ' ')"
-    check "loading: new variables" "" "$(comm -13 "$tmp/variables.before" "$tmp/variables.after")"
-    check "loading: rules" 3 "$(grep -c '^complete ' "$tmp/rules")"
-    check "loading: no request when nothing else completes velk" "" "$(<"$bin/log")"
+    check_equal "loading: new variables" "" "$(comm -13 "$tmp/variables.before" "$tmp/variables.after")"
+    check_equal "loading: rules" 3 "$(grep -c '^complete ' "$tmp/rules")"
+    check_equal "loading: no request when nothing else completes velk" "" "$(<"$bin/log")"
 
     # After completions only the candidates' variable is left behind.
     set_answer "${answer[all-subcommands]}"
@@ -331,8 +349,8 @@ level_script() {
         complete -C "velk --" >/dev/null
         set -n | sort >$argv[1]/variables.after
     ' "$tmp" "$script" 2>&1)
-    check "completions: output" "" "$out"
-    check "completions: new variables" "__velk_comp_results" \
+    check_equal "completions: output" "" "$out"
+    check_equal "completions: new variables" "__velk_comp_results" \
         "$(comm -13 "$tmp/variables.before" "$tmp/variables.after" | paste -sd' ')"
 
     # The program is asked with active help off: a velk in front of the stand-in notes it.
@@ -342,7 +360,7 @@ level_script() {
     chmod +x "$bin/velk"
     set_answer "${answer[subcommand-prefix]}"
     fish_run 'source $argv[1]; complete -C "velk ins" >/dev/null' "$script"
-    check "VELK_ACTIVE_HELP in the request" 0 "$(cat "$tmp/env.log" 2>&1)"
+    check_equal "VELK_ACTIVE_HELP in the request" 0 "$(cat "$tmp/env.log" 2>&1)"
     mv -f "$bin/stand-in" "$bin/velk"
 
     # Completions for velk from elsewhere are loaded while the script loads, then erased.
@@ -352,7 +370,7 @@ level_script() {
     set_answer "${answer[all-subcommands]}"
     out=$(cd "$work" && "${fish_env[@]}" fish -c 'source $argv[1]; complete -C "velk "' \
         "$script" 2>&1)
-    check "other completions replaced" "completion help install uninstall" \
+    check_equal "other completions replaced" "completion help install uninstall" \
         "$(cut -f1 <<<"$out" | paste -sd' ')"
     rm "$vendor/velk.fish"
 
@@ -362,7 +380,7 @@ level_script() {
     cp "$script" "$user/velk.fish"
     set_answer "${answer[subcommand-prefix]}"
     out=$(cd "$work" && "${fish_env[@]}" fish -c 'complete -C "velk ins"' 2>&1)
-    check "autoloaded from ~/.config/fish/completions" $'install\tinstalls a package' "$out"
+    check_equal "autoloaded from ~/.config/fish/completions" $'install\tinstalls a package' "$out"
     rm "$user/velk.fish"
 
     # The debug log: written while BASH_COMP_DEBUG_FILE names it, untouched otherwise.
@@ -379,13 +397,13 @@ level_script() {
     fish_run 'source $argv[1]
               set -e BASH_COMP_DEBUG_FILE
               complete -C "velk ins" >/dev/null' "$script"
-    check "debug log while unset" absent "$([[ -e $dlog ]] && echo present || echo absent)"
+    check_equal "debug log while unset" absent "$([[ -e $dlog ]] && echo present || echo absent)"
     # A log that cannot be opened is skipped: nothing on the terminal, the same candidates.
     set_answer "${answer[subcommand-prefix]}"
     out=$(fish_run 'source $argv[1]
                     set -gx BASH_COMP_DEBUG_FILE $argv[2]
                     complete -C "velk ins"' "$script" "$tmp/absent/debug.log" 2>&1)
-    check "unopenable debug log" $'install\tinstalls a package' "$out"
+    check_equal "unopenable debug log" $'install\tinstalls a package' "$out"
 
     # A program word that starts with "~" is still expanded.
     mkdir -p "$home/bin"
@@ -393,8 +411,8 @@ level_script() {
     set_answer "${answer[subcommand-prefix]}"
     out=$(fish_run 'source $argv[1]; complete -C "~/bin/velk ins"' "$script" 2>&1)
     read_log
-    check "program word ~/bin/velk: request" "__complete ins" "$REPLY"
-    check "program word ~/bin/velk: offered" $'install\tinstalls a package' "$out"
+    check_equal "program word ~/bin/velk: request" "__complete ins" "$REPLY"
+    check_equal "program word ~/bin/velk: offered" $'install\tinstalls a package' "$out"
 }
 
 # Lines completed through the real velk: typed line, then what `complete -C` offers (as in
@@ -423,12 +441,12 @@ level_real() {
         fish_run 'source $argv[1]; complete -C $argv[2]' "$script" "${real_cases[i]}" \
             >"$tmp/offered"
         read_offered "$tmp/offered"
-        check "real: ${real_cases[i]}" "${real_cases[i + 1]}" "$REPLY"
+        check_equal "real: ${real_cases[i]}" "${real_cases[i + 1]}" "$REPLY"
     done
     "$velk" completion fish --no-descriptions >"$tmp/nodesc.fish"
     fish_run 'source $argv[1]; complete -C "velk "' "$tmp/nodesc.fish" >"$tmp/offered"
     read_offered "$tmp/offered"
-    check "real, no descriptions: velk " "completion | help | install | uninstall" "$REPLY"
+    check_equal "real, no descriptions: velk " "completion | help | install | uninstall" "$REPLY"
 
     mkdir -p "$XDG_DATA_HOME/fish/vendor_completions.d"
     cp "$script" "$XDG_DATA_HOME/fish/vendor_completions.d/velk.fish"
@@ -436,7 +454,7 @@ level_real() {
     for ((i = 0; i < ${#real_terminal_cases[@]}; i += 2)); do
         term_complete "${real_terminal_cases[i]}" || return 1
         read_record
-        check "real, in tmux: ${real_terminal_cases[i]}" "${real_terminal_cases[i + 1]}" \
+        check_equal "real, in tmux: ${real_terminal_cases[i]}" "${real_terminal_cases[i + 1]}" \
             "$got_line|"
     done
 }

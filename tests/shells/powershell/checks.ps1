@@ -21,7 +21,9 @@ $Velk, $StandIn, $Fixture, $Scratch = ($Velk, $StandIn, $Fixture, $Scratch | Res
 Set-Location -LiteralPath $Fixture
 $script:Failed = 0
 
-function Check([string]$Name, [scriptblock]$Body) {
+# Runs Body, which returns a description of each problem it finds: "ok"
+# when it returns none and throws nothing, else "not ok" and the problems.
+function Assert-NoProblem([string]$Name, [scriptblock]$Body) {
     try {
         $Problem = & $Body
     } catch {
@@ -77,7 +79,7 @@ $ScriptFile = Join-Path $Scratch 'velk.ps1'
 Set-Content -LiteralPath $ScriptFile -Value $ScriptText
 Set-PSReadLineKeyHandler -Key Tab -Function TabCompleteNext
 
-Check 'the script parses without errors' {
+Assert-NoProblem 'the script parses without errors' {
     $Tokens = $ParseErrors = $null
     [void][System.Management.Automation.Language.Parser]::ParseInput($ScriptText, [ref]$Tokens, [ref]$ParseErrors)
     $ParseErrors | ForEach-Object { "$($_.Extent.StartLineNumber): $($_.Message)" }
@@ -99,7 +101,7 @@ $Error.Clear()
 & $Velk completion powershell | Out-String | Invoke-Expression
 $Loaded = Get-SessionState
 
-Check 'loading adds its two functions and one variable, and no error' {
+Assert-NoProblem 'loading adds its two functions and one variable, and no error' {
     Compare-List 'new functions' @('__velk_debug', '__velk_escapeStringWithSpecialChars') (
         $Loaded.Functions | Where-Object { $_ -notin $Before.Functions })
     Compare-List 'new variables' @('__velkCompleterBlock') (
@@ -108,7 +110,7 @@ Check 'loading adds its two functions and one variable, and no error' {
     Compare-List 'errors' @() @($Error | ForEach-Object { "$_" })
 }
 
-Check 'a completion leaves the session as it was, exit code and active help included' {
+Assert-NoProblem 'a completion leaves the session as it was, exit code and active help included' {
     $global:LASTEXITCODE = 3
     Set-Answer "install`n:4`n"
     foreach ($ActiveHelp in $null, '1') {
@@ -144,7 +146,7 @@ function With-Program([string]$Name, [string]$Echoed, [scriptblock]$Body) {
     }
 }
 
-Check 'the program runs with VELK_ACTIVE_HELP=0 whatever the session has' {
+Assert-NoProblem 'the program runs with VELK_ACTIVE_HELP=0 whatever the session has' {
     With-Program 'active-help' 'value-${VELK_ACTIVE_HELP-unset}' {
         foreach ($ActiveHelp in $null, '1', '0') {
             $env:VELK_ACTIVE_HELP = $ActiveHelp
@@ -157,13 +159,13 @@ Check 'the program runs with VELK_ACTIVE_HELP=0 whatever the session has' {
 
 # run.sh gives this session /dev/null as input; the program must not get the
 # session's input (in a terminal, keys typed meanwhile would echo there).
-Check 'the program gets input of its own' {
+Assert-NoProblem 'the program gets input of its own' {
     With-Program 'input' 'input-$(test -p /dev/stdin && echo pipe || echo inherited)' {
         Compare-List 'offered' @('input-pipe') (Complete 'velk i').CompletionMatches.CompletionText
     }
 }
 
-Check 'the debug log gets the script''s lines appended only while BASH_COMP_DEBUG_FILE is set' {
+Assert-NoProblem 'the debug log gets the script''s lines appended only while BASH_COMP_DEBUG_FILE is set' {
     $Log = Join-Path $Scratch 'debug.log'
     [System.IO.File]::WriteAllText($Log, "earlier line`n")
     Set-Answer "install`n:4`n"
@@ -198,7 +200,7 @@ Check 'the debug log gets the script''s lines appended only while BASH_COMP_DEBU
 
 # A stale BASH_COMP_DEBUG_FILE, say into a removed temporary directory,
 # costs the log lines and nothing else.
-Check 'a debug log that cannot be written leaves completion as it was' {
+Assert-NoProblem 'a debug log that cannot be written leaves completion as it was' {
     Set-Answer "install`n:4`n"
     foreach ($Log in (Join-Path $Scratch 'gone/debug.log'), $Scratch) {
         $env:BASH_COMP_DEBUG_FILE = $Log
@@ -216,7 +218,7 @@ Check 'a debug log that cannot be written leaves completion as it was' {
     }
 }
 
-Check 'an empty last word reaches the program in every argument passing mode' {
+Assert-NoProblem 'an empty last word reaches the program in every argument passing mode' {
     foreach ($Passing in 'Standard', 'Legacy', 'Windows') {
         Set-Answer ":0`n"
         $global:PSNativeCommandArgumentPassing = $Passing
@@ -232,7 +234,7 @@ Check 'an empty last word reaches the program in every argument passing mode' {
     Compare-List 'request (Legacy in a scope of its own)' @("__complete install ''") (Get-Requests)
 }
 
-Check 'with the cursor inside the line only the text before it is sent' {
+Assert-NoProblem 'with the cursor inside the line only the text before it is sent' {
     Set-Answer "install`tinstalls a package`n:4`n"
     # After a whole word, with another one behind the cursor.
     $Result = Complete 'velk ins other' 8
@@ -259,7 +261,7 @@ Check 'with the cursor inside the line only the text before it is sent' {
 
 # The request is PowerShell code: what the user typed there means what it
 # would mean at the prompt, whatever the completer calls its own variables.
-Check 'variables in the typed line are the session''s own' {
+Assert-NoProblem 'variables in the typed line are the session''s own' {
     $Names = 'Command', 'Program', 'Arguments', 'Request', 'Version', 'Flag', 'Out', 'Item',
         'Value', 'Values', 'Line', 'Name', 'Directive', 'Mode', 'Text', 'WordToComplete',
         'CommandAst', 'CursorPosition'
@@ -277,7 +279,7 @@ Check 'variables in the typed line are the session''s own' {
     }
 }
 
-Check 'the escape filter marks exactly white space and PowerShell''s special characters' {
+Assert-NoProblem 'the escape filter marks exactly white space and PowerShell''s special characters' {
     $Ascii = -join [char[]](32..126)
     $Escaped = "$Ascii`t" | __velk_escapeStringWithSpecialChars
     $Wanted = '` !`"`#`$%`&`''`(`)*+`,-./0123456789:`;`<=`>?`@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_``abcdefghijklmnopqrstuvwxyz`{`|`}~' + "```t"
@@ -287,7 +289,7 @@ Check 'the escape filter marks exactly white space and PowerShell''s special cha
     }
 }
 
-Check 'an escaped value reads back as that one argument' {
+Assert-NoProblem 'an escaped value reads back as that one argument' {
     $Values = 'space value', 'dollar$sign', 'back`tick', 'semi;colon', 'a,b', "it's", '{braced}',
         '(round)', 'say "hi"', 'a|b', '<angled>', 'a&b', '#hash', '@at', "tab`there"
     foreach ($Value in $Values) {
@@ -296,7 +298,7 @@ Check 'an escaped value reads back as that one argument' {
     }
 }
 
-Check 'the last line is the directive, a number after any colons, and never a value' {
+Assert-NoProblem 'the last line is the directive, a number after any colons, and never a value' {
     # In strict mode, which must change nothing.
     Set-StrictMode -Version Latest
     # The answer, the typed line, what is offered ("throws" for the lone
@@ -325,7 +327,7 @@ Check 'the last line is the directive, a number after any colons, and never a va
     }
 }
 
-Check 'a script without descriptions asks __completeNoDesc' {
+Assert-NoProblem 'a script without descriptions asks __completeNoDesc' {
     & $Velk completion powershell --no-descriptions | Out-String | Invoke-Expression
     try {
         Set-Answer "install`n:4`n"
@@ -336,7 +338,7 @@ Check 'a script without descriptions asks __completeNoDesc' {
     }
 }
 
-Check 'the real velk completes subcommands, their arguments and file names' {
+Assert-NoProblem 'the real velk completes subcommands, their arguments and file names' {
     With-RealVelk {
         $Result = Complete 'velk ins'
         Compare-List 'velk ins' @('install') $Result.CompletionMatches.CompletionText
@@ -357,7 +359,7 @@ Check 'the real velk completes subcommands, their arguments and file names' {
     }
 }
 
-Check 'the real velk and the script write to the same debug log' {
+Assert-NoProblem 'the real velk and the script write to the same debug log' {
     $Log = Join-Path $Scratch 'real-debug.log'
     $env:BASH_COMP_DEBUG_FILE = $Log
     try {
@@ -380,7 +382,7 @@ Check 'the real velk and the script write to the same debug log' {
 }
 
 # Last, as a session cannot leave constrained language again.
-Check 'a constrained session gets plain texts' {
+Assert-NoProblem 'a constrained session gets plain texts' {
     $ExecutionContext.SessionState.LanguageMode = 'ConstrainedLanguage'
     $ErrorsBefore = $Error.Count
     Get-Content -Raw -LiteralPath $ScriptFile | Invoke-Expression

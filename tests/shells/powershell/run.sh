@@ -93,6 +93,25 @@ checks)
         rm "$HOME/.config/powershell/Microsoft.PowerShell_profile.ps1"
     }
     check_silent 'the script works from the PowerShell profile' loads_from_profile
+    # A wildcard on the line reaches the program as typed, however many files it would
+    # match. The press runs with its CPU time bounded and its heap capped: a safety limit
+    # on the test, not a measure of speed.
+    wildcard_goes_as_typed() {
+        mkdir "$work/many" && (cd "$work/many" && seq 20000 | xargs touch)
+        printf ':4\n' >"$work/bin/answer"
+        : >"$work/bin/log"
+        # shellcheck disable=SC2016 # PowerShell code
+        (cd "$work" && ulimit -t 60 && DOTNET_GCHeapHardLimit=0x20000000 timeout 120 "$pwsh" \
+            -NoLogo -NoProfile -NonInteractive -Command '. ./velk.ps1
+                $Line = "velk install many/* "
+                # Nothing fits: the completer returns the lone empty string, which
+                # TabExpansion2 rejects (see expected.txt).
+                try { $null = TabExpansion2 -inputScript $Line -cursorColumn $Line.Length } catch {}')
+        local want="__complete install many/\\* ''"
+        [[ $(<"$work/bin/log") == "$want" ]] || echo "request: $(head -c 200 "$work/bin/log")"
+        rm -rf "$work/many"
+    }
+    check_silent 'a wildcard over 20,000 files goes to the program as typed' wildcard_goes_as_typed
     pwsh_run -File "$here/checks.ps1" "$velk" "$work/bin" "$work/cwd" "$work/scratch" </dev/null || fail "checks.ps1"
     ;;
 terminal)

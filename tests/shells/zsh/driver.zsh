@@ -68,8 +68,8 @@ fail() {
     local line
     for line in "$@"; do print -r -- "    $line"; done
 }
-# check WHAT EXPECTED ACTUAL
-check() {
+# check_equal WHAT EXPECTED ACTUAL
+check_equal() {
     if [[ $2 == "$3" ]]; then
         pass
     else
@@ -205,11 +205,15 @@ EOF
 
 # --- an interactive zsh on a pseudo-terminal ---------------------------------------------
 typeset -A ptys
-# pty_start NAME: an interactive zsh that has sourced the setup file.
+# pty_start NAME [LIMITS]: an interactive zsh that has sourced the setup file; with LIMITS,
+# arguments of ulimit, the shell and all it starts live within those limits. (zpty joins
+# its arguments into one command line.)
 pty_start() {
     local name=$1
+    local -a shell=(zsh -f -i)
+    [[ -n ${2-} ]] && shell=(zsh -f -c ${(q):-"ulimit $2 && exec zsh -f -i"})
     zpty $name env -i HOME=$home PATH=$bin:/usr/bin:/bin TERM=xterm LANG=C.UTF-8 DRIVER_MARKER=1 \
-        zsh -f -i || return 1
+        $shell || return 1
     ptys[$name]=$REPLY
     pty_sync[$name]=0
     zpty -w $name "source ${(q)setup}"
@@ -284,13 +288,13 @@ check_scenario() {
         return 1
     fi
     read_log
-    check "$1: request" "${e_request[$1]:-$request[$1]}" "$REPLY"
+    check_equal "$1: request" "${e_request[$1]:-$request[$1]}" "$REPLY"
     return 0
 }
 
 # Text typed on a line must not run when Tab is pressed (scenario quoted-earlier-words).
 check_nothing_ran() {
-    check "no typed command ran" absent "$([[ -e $work/ran-on-tab ]] && print present || print absent)"
+    check_equal "no typed command ran" absent "$([[ -e $work/ran-on-tab ]] && print present || print absent)"
 }
 
 print_row() {
@@ -352,13 +356,29 @@ level_functions() {
         read_record
         [[ -n ${DRIVER_PRINT-} ]] && print_row $name
         check_scenario $name || continue
-        check "$name: offered" "$e_offered[$name]" "$got[offered]"
-        check "$name: listed" "$e_listed[$name]" "$got[listed]"
-        check "$name: messages" "$e_messages[$name]" "$got[messages]"
-        check "$name: options" "$e_options[$name]" "$got[options]"
-        check "$name: line after Tab" "$e_line[$name]" "$got[line]|"
+        check_equal "$name: offered" "$e_offered[$name]" "$got[offered]"
+        check_equal "$name: listed" "$e_listed[$name]" "$got[listed]"
+        check_equal "$name: messages" "$e_messages[$name]" "$got[messages]"
+        check_equal "$name: options" "$e_options[$name]" "$got[options]"
+        check_equal "$name: line after Tab" "$e_line[$name]" "$got[line]|"
     done
     check_nothing_ran
+
+    # Globs and brace expansions on the line reach the program as typed, however much they
+    # would expand to: the tree under /usr, or 2^24 words of 48 bytes. The zsh that takes
+    # these Tab presses has its memory and CPU time bounded, so that an expansion fails
+    # within the bound: a safety limit on the test, not a measure of speed.
+    pty_start B "-v 524288 -t 20" || return 1
+    local braces= escaped= line
+    repeat 24 { braces+='{a,b}'; escaped+='\{a\,b\}' }
+    local -A bounded=("velk install /usr/**/* " "__complete install /usr/\\*\\*/\\* ''"
+        "velk install $braces " "__complete install $escaped ''")
+    for line in ${(k)bounded}; do
+        set_answer $':4\n'
+        pty_complete B $line || { fail "bounded: $line" "no answer from zsh"; return 1 }
+        read_log
+        check_equal "bounded: ${line[1,30]}...: request" "$bounded[$line]" "$REPLY"
+    done
 }
 
 level_terminal() {
@@ -375,11 +395,11 @@ level_terminal() {
             print -r -- $screen
         fi
         check_scenario $name || continue
-        check "$name: line after Tab" "$e_line[$name]" "$got[line]|"
+        check_equal "$name: line after Tab" "$e_line[$name]" "$got[line]|"
         rows=("${(@f)screen}")
         # The screen agrees with the line: same text, cursor just after it.
-        check "$name: first row" "> ${got[line]%%[[:space:]]#}" "${rows[1]%%[[:space:]]#}"
-        check "$name: cursor column" $(( 2 + ${#got[line]} )) "$cursor"
+        check_equal "$name: first row" "> ${got[line]%%[[:space:]]#}" "${rows[1]%%[[:space:]]#}"
+        check_equal "$name: cursor column" $(( 2 + ${#got[line]} )) "$cursor"
         for piece in "${(@f)e_screen[$name]}"; do
             if [[ $screen == *"$piece"* ]]; then
                 pass
@@ -396,16 +416,16 @@ level_script() {
     $velk completion zsh >$out
     $velk completion zsh --no-descriptions >$nodesc
     local -a lines=("${(@f)$(<$out)}")
-    check "registration and header lines" \
+    check_equal "registration and header lines" \
         $'#compdef velk\ncompdef _velk velk\n\n# zsh completion for velk                                 -*- shell-script -*-' \
         "${(F)lines[1,4]}"
     if zsh -n -f $out 2>$err; then pass; else fail "zsh -n" "$(<$err)"; fi
 
     # --no-descriptions changes the request word and nothing else.
-    check "--no-descriptions: the request word is all that differs" "$(<$out)" \
+    check_equal "--no-descriptions: the request word is all that differs" "$(<$out)" \
         "${$(<$nodesc)//__completeNoDesc/__complete}"
     local -a requestLines=(${(f)"$(grep -n '__complete' $out | cut -d: -f1)"})
-    check "--no-descriptions: the lines that differ" "${(j: :)${requestLines/(#m)*/${MATCH}c${MATCH}}}" \
+    check_equal "--no-descriptions: the lines that differ" "${(j: :)${requestLines/(#m)*/${MATCH}c${MATCH}}}" \
         "$(diff $out $nodesc | grep '^[0-9]' | paste -sd' ')"
 
     # Sourcing after compinit: silent, registers _velk, runs nothing, and adds the two
@@ -420,12 +440,12 @@ level_script() {
         print -rl -- ${(k)functions} | sort >$1/functions.after
         print -r -- $_comps[velk] >$1/registered
     ' zsh $tmp $out >$tmp/stdout 2>$err
-    check "loading: status and output" "0::" "$?:$(<$tmp/stdout):$(<$err)"
-    check "loading: registered function" _velk "$(<$tmp/registered)"
-    check "loading: new functions" $'__velk_debug\n_velk' \
+    check_equal "loading: status and output" "0::" "$?:$(<$tmp/stdout):$(<$err)"
+    check_equal "loading: registered function" _velk "$(<$tmp/registered)"
+    check_equal "loading: new functions" $'__velk_debug\n_velk' \
         "$(comm -13 $tmp/functions.before $tmp/functions.after)"
-    check "loading: new parameters" "" "$(comm -13 $tmp/params.before $tmp/params.after)"
-    check "loading: no request while loading" "" "$(<$bin/log)"
+    check_equal "loading: new parameters" "" "$(comm -13 $tmp/params.before $tmp/params.after)"
+    check_equal "loading: no request while loading" "" "$(<$bin/log)"
     # Sourced in other ways, it only registers, and quietly: by its plain name from the
     # folder that zsh autoloads it from, and with the options ksh_arrays and nounset set.
     local how
@@ -433,8 +453,8 @@ level_script() {
         : >$bin/log
         zsh -f -c "autoload -Uz compinit && compinit -u -d \$1/zcompdump-load; $how
                    print -r -- \${_comps[velk]}" zsh $tmp $fpdir/_velk >$tmp/stdout 2>$err
-        check "loading, $how: status and output" "0:_velk:" "$?:$(<$tmp/stdout):$(<$err)"
-        check "loading, $how: no request while loading" "" "$(<$bin/log)"
+        check_equal "loading, $how: status and output" "0:_velk:" "$?:$(<$tmp/stdout):$(<$err)"
+        check_equal "loading, $how: no request while loading" "" "$(<$bin/log)"
     done
 
     # The same completions from the sourced script as from the autoloaded one.
@@ -445,9 +465,9 @@ level_script() {
         set_answer $answer[$name]
         pty_complete S $typed[$name] || return 1
         read_record
-        check "sourced: $name: offered" "$e_offered[$name]" "$got[offered]"
-        check "sourced: $name: messages" "$e_messages[$name]" "$got[messages]"
-        check "sourced: $name: line after Tab" "$e_line[$name]" "$got[line]|"
+        check_equal "sourced: $name: offered" "$e_offered[$name]" "$got[offered]"
+        check_equal "sourced: $name: messages" "$e_messages[$name]" "$got[messages]"
+        check_equal "sourced: $name: line after Tab" "$e_line[$name]" "$got[line]|"
     done
 
     # The debug log: written while BASH_COMP_DEBUG_FILE names it, untouched otherwise.
@@ -464,14 +484,14 @@ level_script() {
     fi
     zpty -w S "unset BASH_COMP_DEBUG_FILE; rm -f ${(q)dlog}"
     pty_complete S $typed[$name] || return 1
-    check "debug log while unset" "absent" "$([[ -e $dlog ]] && print present || print absent)"
+    check_equal "debug log while unset" "absent" "$([[ -e $dlog ]] && print present || print absent)"
     # A log that cannot be opened is skipped: the terminal shows no error, and the completion
     # is the same.
     zpty -w S "export BASH_COMP_DEBUG_FILE=${(q)tmp}/absent/debug.log"
     pty_complete S $typed[$name] || return 1
     read_record
-    check "unopenable debug log: terminal" "" "${(M)pty_out:#*no such file*}"
-    check "unopenable debug log: line after Tab" "$e_line[$name]" "$got[line]|"
+    check_equal "unopenable debug log: terminal" "" "${(M)pty_out:#*no such file*}"
+    check_equal "unopenable debug log: line after Tab" "$e_line[$name]" "$got[line]|"
     zpty -w S "unset BASH_COMP_DEBUG_FILE"
 
     # Completions leave no global parameter or function behind.
@@ -482,8 +502,8 @@ level_script() {
     done
     zpty -w S "typeset +m '*' | sort >${(q)tmp}/p.after; print -rl -- \${(k)functions} | sort >${(q)tmp}/f.after"
     pty_complete S "" || return 1
-    check "completions: new parameters" "" "$(comm -13 $tmp/p.before $tmp/p.after)"
-    check "completions: new functions" "" "$(comm -13 $tmp/f.before $tmp/f.after)"
+    check_equal "completions: new parameters" "" "$(comm -13 $tmp/p.before $tmp/p.after)"
+    check_equal "completions: new functions" "" "$(comm -13 $tmp/f.before $tmp/f.after)"
 }
 
 # Lines completed through the real velk: typed line, offered, listed, line after Tab ("|"
@@ -516,9 +536,9 @@ level_real() {
     for typed_line offered listed line in $real_cases; do
         pty_complete R $typed_line || return 1
         read_record
-        check "real: $typed_line: offered" "$offered" "$got[offered]"
-        [[ $listed == - ]] || check "real: $typed_line: listed" "$listed" "$got[listed]"
-        check "real: $typed_line: line after Tab" "$line" "$got[line]|"
+        check_equal "real: $typed_line: offered" "$offered" "$got[offered]"
+        [[ $listed == - ]] || check_equal "real: $typed_line: listed" "$listed" "$got[listed]"
+        check_equal "real: $typed_line: line after Tab" "$line" "$got[line]|"
     done
     $velk completion zsh --no-descriptions >$fpdir/_velk
     write_setup fpath
@@ -526,9 +546,9 @@ level_real() {
     for typed_line offered listed line in $real_nodesc_cases; do
         pty_complete N $typed_line || return 1
         read_record
-        check "real, no descriptions: $typed_line: offered" "$offered" "$got[offered]"
-        check "real, no descriptions: $typed_line: listed" "$listed" "$got[listed]"
-        check "real, no descriptions: $typed_line: line after Tab" "$line" "$got[line]|"
+        check_equal "real, no descriptions: $typed_line: offered" "$offered" "$got[offered]"
+        check_equal "real, no descriptions: $typed_line: listed" "$listed" "$got[listed]"
+        check_equal "real, no descriptions: $typed_line: line after Tab" "$line" "$got[line]|"
     done
 }
 
