@@ -22,8 +22,9 @@ namespace sys {
 /// hang-up when the terminal closes) goes to the whole foreground process
 /// group, and the children are in velk's group: they have it already, and a
 /// second copy would make a tool that handles it (makepkg does) run its
-/// handler twice. So velk passes a received signal on to the running child
-/// except when it evidently went to the group as well:
+/// handler twice. So velk passes a received signal on to every running child
+/// (runAll() runs several) except when it evidently went to the group as
+/// well:
 /// - sent by the kernel (a terminal key, or the hang-up sent to the
 ///   foreground group when the terminal's controlling process ends), unless
 ///   it is a hang-up and velk leads its own session: then the terminal sent
