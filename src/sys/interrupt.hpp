@@ -38,7 +38,7 @@ namespace sys {
 /// one that arrives while a child is being started (when even the terminal's
 /// misses it) goes to that child as soon as it is there.
 /// What remains: a process other than the session leader that signals the
-/// whole group (`kill -TERM -PGID`) makes the child receive it twice; and a
+/// whole group (`kill -TERM -PGID`) makes each child receive it twice; and a
 /// `kill PID` typed into the very shell that leads velk's session (velk as a
 /// background job of it) is not passed on, so the child runs to its end
 /// before velk cleans up and ends by the signal.

@@ -332,7 +332,16 @@ void pump(const std::vector<Started*>& running) {
         if (s->pidfd.get() >= 0 && !s->gone) fds.push_back({s->pidfd.get(), POLLIN, 0});
     }
     if (fds.empty()) return;
-    if (poll(fds.data(), fds.size(), -1) < 0) return;  // EINTR: the caller comes back
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) return;  // the caller comes back
+        // Nothing can be watched any more: what was read is kept, and each
+        // child is waited for.
+        for (Started* s : running) {
+            while (!s->streams.empty()) s->closeStream(s->streams.size() - 1);
+            s->pidfd.reset();
+        }
+        return;
+    }
     size_t k = 0;
     for (Started* s : running) {
         const size_t n = s->streams.size();
