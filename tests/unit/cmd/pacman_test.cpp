@@ -185,8 +185,12 @@ class RealPacman : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!sys::findProgram("pacman", std::getenv("PATH")) ||
-            !sys::findProgram("tar", std::getenv("PATH")))
+            !sys::findProgram("tar", std::getenv("PATH"))) {
+            // CI has them: there, going without is a failure.
+            const char* ci = std::getenv("CI");
+            if (ci != nullptr && std::string(ci) == "true") FAIL() << "needs pacman and tar";
             GTEST_SKIP() << "needs pacman and tar";
+        }
         char tmpl[] = "/tmp/velk-pacman.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
