@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <cstddef>
+
 namespace sys {
 namespace detail {
 
@@ -20,14 +22,21 @@ const ChildSignals* childSignals();
 /// Brackets the start of a child. blockCaught() holds back the signals that
 /// the guard catches, so that none is handled between the start and
 /// childStarted(); restoreMask() lets them through again, and a signal that
-/// arrived meanwhile is then passed on to the new child.
+/// arrived meanwhile is then passed on to the new child. Up to kMaxRunning
+/// children are known to the guard at once; each gets what is passed on.
 void blockCaught(sigset_t& old);
 void restoreMask(const sigset_t& old);
 void childStarted(pid_t pid);
 
+/// The most children the guard keeps track of at once.
+inline constexpr size_t kMaxRunning = 8;
+
 /// Called once the child has ended but before it is reaped: its pid stays
 /// reserved until then, so a signal passed on can never reach a stranger.
-void childExited();
+void childExited(pid_t pid);
+
+/// True while a guard is active and will end velk: start nothing more.
+bool stopping();
 
 /// Called once the child is reaped, with the signal that ended it (0 when it
 /// exited): records an ending by SIGINT or SIGQUIT for the guard.

@@ -30,11 +30,17 @@ struct GuardState {
 GuardState* active = nullptr;
 GuardState state;
 
-volatile sig_atomic_t runningChild = 0;   // pid of the child being waited for
+// A child being waited for: its pid (0: a free slot) and a bit per signal
+// that childStarted() passed on to it already.
+struct RunningChild {
+    volatile sig_atomic_t pid;
+    volatile sig_atomic_t passedAtStart;
+};
+RunningChild running[detail::kMaxRunning];
+
 volatile sig_atomic_t stopSignal = 0;     // the first SIGTERM or SIGHUP received
 volatile sig_atomic_t idleInterrupt = 0;  // SIGINT or SIGQUIT received with no child
 volatile sig_atomic_t forNextChild = 0;   // received with no child: for the next one
-volatile sig_atomic_t passedAtStart = 0;  // bit per signal passed on by childStarted()
 
 // Whether the signal described by `si` evidently reached velk's whole
 // process group, and so the child too (see the header).
@@ -48,13 +54,18 @@ bool reachedTheGroup(int sig, const siginfo_t* si) {
 void onSignal(int sig, siginfo_t* si, void*) {
     const int savedErrno = errno;
     if ((sig == SIGTERM || sig == SIGHUP) && stopSignal == 0) stopSignal = sig;
-    const pid_t child = runningChild;
-    if (child > 0) {
-        if (passedAtStart & (1 << sig))
-            passedAtStart = passedAtStart & ~(1 << sig);
-        else if (!reachedTheGroup(sig, si))
+    const bool toGroup = reachedTheGroup(sig, si);
+    bool anyChild = false;
+    for (RunningChild& c : running) {
+        const pid_t child = c.pid;
+        if (child <= 0) continue;
+        anyChild = true;
+        if (c.passedAtStart & (1 << sig))
+            c.passedAtStart = c.passedAtStart & ~(1 << sig);
+        else if (!toGroup)
             kill(child, sig);
-    } else {
+    }
+    if (!anyChild) {
         if ((sig == SIGINT || sig == SIGQUIT) && idleInterrupt == 0) idleInterrupt = sig;
         forNextChild = sig;
     }
@@ -101,7 +112,15 @@ void restoreMask(const sigset_t& old) {
 
 void childStarted(pid_t pid) {
     if (active == nullptr) return;
-    runningChild = pid;
+    RunningChild* slot = nullptr;
+    for (RunningChild& c : running)
+        if (c.pid == 0) {
+            slot = &c;
+            break;
+        }
+    if (slot == nullptr) return;  // more than the runner ever starts at once
+    slot->passedAtStart = 0;
+    slot->pid = pid;
     if (const int sig = forNextChild; sig != 0) {
         forNextChild = 0;
         kill(pid, sig);
@@ -115,14 +134,21 @@ void childStarted(pid_t pid) {
     for (const int sig : kCaught) {
         if (sigismember(&pending, sig) == 1 && sigismember(&active->caught, sig) == 1) {
             kill(pid, sig);
-            passedAtStart = passedAtStart | (1 << sig);
+            slot->passedAtStart = slot->passedAtStart | (1 << sig);
         }
     }
 }
 
-void childExited() {
-    runningChild = 0;
-    passedAtStart = 0;
+void childExited(pid_t pid) {
+    for (RunningChild& c : running)
+        if (c.pid == pid) {
+            c.pid = 0;
+            c.passedAtStart = 0;
+        }
+}
+
+bool stopping() {
+    return active != nullptr && endingSignal() != 0;
 }
 
 void childEnded(int sig) {
@@ -139,11 +165,13 @@ void childEnded(int sig) {
 InterruptGuard::InterruptGuard() {
     if (active != nullptr) return;  // the outer guard keeps the state
     state = GuardState{};
-    runningChild = 0;
+    for (RunningChild& c : running) {
+        c.pid = 0;
+        c.passedAtStart = 0;
+    }
     stopSignal = 0;
     idleInterrupt = 0;
     forNextChild = 0;
-    passedAtStart = 0;
     GuardState& s = state;
     sigprocmask(SIG_SETMASK, nullptr, &s.child.mask);
     sigemptyset(&s.child.toDefault);
@@ -180,7 +208,7 @@ void InterruptGuard::childInterrupted(int sig) {
 }
 
 bool InterruptGuard::stopping() const {
-    return active != nullptr && endingSignal() != 0;
+    return detail::stopping();
 }
 
 void InterruptGuard::finish() {

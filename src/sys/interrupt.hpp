@@ -22,8 +22,9 @@ namespace sys {
 /// hang-up when the terminal closes) goes to the whole foreground process
 /// group, and the children are in velk's group: they have it already, and a
 /// second copy would make a tool that handles it (makepkg does) run its
-/// handler twice. So velk passes a received signal on to the running child
-/// except when it evidently went to the group as well:
+/// handler twice. So velk passes a received signal on to every running child
+/// (runAll() runs several) except when it evidently went to the group as
+/// well:
 /// - sent by the kernel (a terminal key, or the hang-up sent to the
 ///   foreground group when the terminal's controlling process ends), unless
 ///   it is a hang-up and velk leads its own session: then the terminal sent
@@ -37,7 +38,7 @@ namespace sys {
 /// one that arrives while a child is being started (when even the terminal's
 /// misses it) goes to that child as soon as it is there.
 /// What remains: a process other than the session leader that signals the
-/// whole group (`kill -TERM -PGID`) makes the child receive it twice; and a
+/// whole group (`kill -TERM -PGID`) makes each child receive it twice; and a
 /// `kill PID` typed into the very shell that leads velk's session (velk as a
 /// background job of it) is not passed on, so the child runs to its end
 /// before velk cleans up and ends by the signal.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -171,7 +172,7 @@ Outcome waitFor(pid_t pid, const std::string& program, const std::string& path) 
     while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
         if (errno != EINTR) break;  // waitpid below reports it
     }
-    detail::childExited();
+    detail::childExited(pid);
     int ws = 0;
     Outcome o;
     for (;;) {
@@ -197,66 +198,52 @@ int openPidfd(pid_t pid) {
 #endif
 }
 
-// Keeps the last kCapturedLimit bytes of what is appended, counting the
-// rest. Memory stays below twice the limit whatever the child writes.
-class BoundedSink {
+// Keeps at most `limit` bytes of what is appended to `*output` (after what
+// it held): the first ones (Head) or the last (Tail), counting the rest.
+// Memory stays below twice the limit whatever the child writes.
+class Sink {
 public:
-    explicit BoundedSink(std::string& output) : output_(output), start_(output.size()) {}
+    enum class Keep { Head, Tail };
+    Sink(std::string* output, size_t limit, Keep keep)
+        : output_(output), start_(output->size()), limit_(limit), keep_(keep) {}
 
     void append(const char* data, size_t n) {
-        output_.append(data, n);
-        if (output_.size() - start_ >= 2 * kCapturedLimit) trim();
+        if (keep_ == Keep::Head) {
+            const size_t room = limit_ - (output_->size() - start_);
+            output_->append(data, n < room ? n : room);
+            if (n > room) dropped_ += n - room;
+            return;
+        }
+        output_->append(data, n);
+        if (output_->size() - start_ >= 2 * limit_) trim();
     }
 
-    // Leaves the kept part, with the note in front when something was left
-    // out.
-    void done() {
+    // Leaves the kept part; with `note`, a line in front saying what was
+    // left out.
+    void done(bool note) {
         trim();
-        if (dropped_ == 0) return;
-        output_.insert(start_, "[... " + std::to_string(dropped_) +
-                                   " bytes of earlier output left out ...]\n");
+        if (dropped_ == 0 || !note) return;
+        output_->insert(start_, "[... " + std::to_string(dropped_) +
+                                    " bytes of earlier output left out ...]\n");
     }
+
+    bool cut() const { return dropped_ != 0; }
 
 private:
     void trim() {
-        const size_t kept = output_.size() - start_;
-        if (kept <= kCapturedLimit) return;
-        const size_t cut = kept - kCapturedLimit;
-        output_.erase(start_, cut);
+        const size_t kept = output_->size() - start_;
+        if (keep_ == Keep::Head || kept <= limit_) return;
+        const size_t cut = kept - limit_;
+        output_->erase(start_, cut);
         dropped_ += cut;
     }
 
-    std::string& output_;
+    std::string* output_;
     size_t start_;
+    size_t limit_;
+    Keep keep_;
     unsigned long long dropped_ = 0;
 };
-
-// Reads `fd` to end of file into `sink`. With a pidfd of the child, the
-// read also ends once the child has exited and the pipe holds nothing more,
-// so that a background grandchild holding the write end cannot stall velk.
-void readAll(int fd, int pidfd, BoundedSink& sink) {
-    char buf[16384];
-    bool childGone = false;
-    for (;;) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-        nfds_t n = (pidfd >= 0 && !childGone) ? 2 : 1;
-        int rc = poll(fds, n, childGone ? 0 : -1);
-        if (rc < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (rc == 0) return;  // child gone and the pipe is drained
-        if (n == 2 && (fds[1].revents & POLLIN) != 0) childGone = true;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            ssize_t got = read(fd, buf, sizeof buf);
-            if (got > 0) {
-                sink.append(buf, static_cast<size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                return;
-            }
-        }
-    }
-}
 
 class Fd {
 public:
@@ -264,6 +251,7 @@ public:
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Fd& operator=(Fd&& other) noexcept {
         if (this != &other) {
             reset();
@@ -280,6 +268,109 @@ public:
 private:
     int fd_;
 };
+
+// One pipe a child writes to, read without blocking.
+struct Stream {
+    Fd fd;
+    Sink sink;
+    bool note = false;        // say what was left out (the merged stream)
+    bool* cutFlag = nullptr;  // set when something was left out
+};
+
+// A started child and what is still read from it.
+struct Started {
+    pid_t pid = -1;
+    std::string program;
+    std::string path;
+    // With a pidfd, reading also ends once the child has exited and its
+    // pipes hold nothing more, so that a background grandchild holding a
+    // write end cannot stall velk.
+    Fd pidfd;
+    bool gone = false;  // the pidfd said the child has exited
+    std::vector<Stream> streams;
+
+    // Nothing more to read, and the child has ended or cannot be watched:
+    // it can be reaped.
+    bool readDone() const { return streams.empty() && (pidfd.get() < 0 || gone); }
+
+    void closeStream(size_t i) {
+        streams[i].sink.done(streams[i].note);
+        if (streams[i].cutFlag != nullptr) *streams[i].cutFlag = streams[i].sink.cut();
+        streams.erase(streams.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    // Reads what stream `i` holds now; false once it is at its end (or
+    // failed) and closed.
+    bool readStream(size_t i, bool drain) {
+        char buf[16384];
+        for (;;) {
+            const ssize_t got = read(streams[i].fd.get(), buf, sizeof buf);
+            if (got > 0) {
+                streams[i].sink.append(buf, static_cast<size_t>(got));
+                if (drain) continue;
+                return true;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && errno == EAGAIN && !drain) return true;
+            closeStream(i);
+            return false;
+        }
+    }
+
+    // The child has exited: what its pipes hold is all there is.
+    void drainAll() {
+        while (!streams.empty()) readStream(streams.size() - 1, true);
+    }
+};
+
+// Waits until at least one of `running` has more to read or has exited, and
+// reads it.
+void pump(const std::vector<Started*>& running) {
+    std::vector<pollfd> fds;
+    for (const Started* s : running) {
+        for (const Stream& st : s->streams) fds.push_back({st.fd.get(), POLLIN, 0});
+        if (s->pidfd.get() >= 0 && !s->gone) fds.push_back({s->pidfd.get(), POLLIN, 0});
+    }
+    if (fds.empty()) return;
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) return;  // the caller comes back
+        // Nothing can be watched any more: what was read is kept, and each
+        // child is waited for.
+        for (Started* s : running) {
+            while (!s->streams.empty()) s->closeStream(s->streams.size() - 1);
+            s->pidfd.reset();
+        }
+        return;
+    }
+    size_t k = 0;
+    for (Started* s : running) {
+        const size_t n = s->streams.size();
+        std::vector<bool> ready(n);
+        for (size_t i = 0; i < n; ++i)
+            ready[i] = (fds[k++].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        bool exited = false;
+        if (s->pidfd.get() >= 0 && !s->gone) exited = (fds[k++].revents & POLLIN) != 0;
+        for (size_t i = n; i-- > 0;)
+            if (ready[i]) s->readStream(i, false);
+        if (exited) {
+            s->gone = true;
+            s->drainAll();
+        }
+    }
+}
+
+// A pipe for one of the child's output streams: the write end for the
+// child, the read end kept, non-blocking, in `into`.
+int openPipe(std::vector<Stream>& into, Sink sink, Fd& writeEnd) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return errno;
+    Fd readEnd(ends[0]);
+    writeEnd = Fd(ends[1]);
+    const int flags = fcntl(ends[0], F_GETFL);
+    if (flags < 0 || fcntl(ends[0], F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+    into.push_back({std::move(readEnd), sink});
+    return 0;
+}
 
 }  // namespace
 
@@ -361,9 +452,10 @@ const char* pathIn(char* const* env) {
     return nullptr;
 }
 
-}  // namespace
-
-Outcome run(const Child& child, char* const* environment) {
+// Starts `child` into `started`, with a pidfd when `watch` or when its
+// output is read; nullopt once it runs, or how it failed to start.
+std::optional<Outcome> start(const Child& child, char* const* environment, bool watch,
+                             Started& started) {
     const std::string& program = child.program;
     SpawnSetup setup;
     std::vector<std::string> envStore;
@@ -411,33 +503,104 @@ Outcome run(const Child& child, char* const* environment) {
             setup.check(posix_spawn_file_actions_addchdir_np(&setup.actions, child.dir->c_str()));
     }
 
-    Fd readEnd, writeEnd;
-    if (child.captured != nullptr) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) return startFailed(program, "pipe", path, errno);
-        readEnd = Fd(ends[0]);
-        writeEnd = Fd(ends[1]);
+    Fd writeEnd, errWriteEnd;
+    std::vector<Stream>& streams = started.streams;
+    if (child.captured != nullptr || child.split != nullptr) {
+        int rc = 0;
+        if (child.captured != nullptr) {
+            rc =
+                openPipe(streams, Sink(child.captured, kCapturedLimit, Sink::Keep::Tail), writeEnd);
+            if (rc == 0) streams.back().note = true;
+        } else {
+            rc = openPipe(streams, Sink(&child.split->out, child.splitLimit, Sink::Keep::Head),
+                          writeEnd);
+            if (rc == 0) {
+                streams.back().cutFlag = &child.split->outCut;
+                rc = openPipe(streams, Sink(&child.split->err, kSplitErrLimit, Sink::Keep::Tail),
+                              errWriteEnd);
+            }
+        }
+        if (rc != 0) return startFailed(program, "pipe", path, rc);
+        const int errFd = errWriteEnd.get() >= 0 ? errWriteEnd.get() : writeEnd.get();
         setup.check(posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0));
         setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 1));
-        setup.check(posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), 2));
+        setup.check(posix_spawn_file_actions_adddup2(&setup.actions, errFd, 2));
     }
 
     Argv argv(program, child.args);
-    ReapableChildren reapable;
     auto [pid, rc] = spawn(path, setup, argv, const_cast<char**>(envp));
     writeEnd.reset();
+    errWriteEnd.reset();
     if (rc != 0) return startFailed(program, "fork/exec", path, rc);
-    if (child.captured != nullptr) {
-        Fd pidfd(openPidfd(pid));
-        BoundedSink sink(*child.captured);
-        readAll(readEnd.get(), pidfd.get(), sink);
-        sink.done();
+    started.pid = pid;
+    started.program = program;
+    started.path = path;
+    if (watch || !streams.empty()) started.pidfd = Fd(openPidfd(pid));
+    return std::nullopt;
+}
+
+// Reaps a child that readDone() says is done.
+Outcome finish(Started& s) {
+    return waitFor(s.pid, s.program, s.path);
+}
+
+}  // namespace
+
+Outcome run(const Child& child, char* const* environment) {
+    ReapableChildren reapable;
+    Started s;
+    if (auto failed = start(child, environment, false, s)) return *failed;
+    while (!s.readDone()) pump({&s});
+    return finish(s);
+}
+
+std::vector<Outcome> runAll(const std::vector<Child>& children, size_t jobs, OnFailure onFailure,
+                            char* const* environment) {
+    static_assert(kMaxJobs <= detail::kMaxRunning);
+    jobs = jobs < 1 ? 1 : jobs > kMaxJobs ? kMaxJobs : jobs;
+    std::vector<Outcome> outcomes(children.size());
+    for (size_t i = 0; i < children.size(); ++i) outcomes[i].program = children[i].program;
+    ReapableChildren reapable;
+    std::vector<std::pair<size_t, std::unique_ptr<Started>>> running;
+    size_t next = 0;
+    bool failed = false;
+    for (;;) {
+        while (running.size() < jobs && next < children.size() &&
+               !(failed && onFailure == OnFailure::StartNoMore) && !detail::stopping()) {
+            auto s = std::make_unique<Started>();
+            if (auto bad = start(children[next], environment, true, *s)) {
+                outcomes[next++] = *bad;
+                failed = true;
+                continue;
+            }
+            running.emplace_back(next++, std::move(s));
+        }
+        if (running.empty()) break;
+        bool reaped = false;
+        for (auto it = running.begin(); it != running.end();) {
+            if (!it->second->readDone()) {
+                ++it;
+                continue;
+            }
+            outcomes[it->first] = finish(*it->second);
+            if (!outcomes[it->first].ok()) failed = true;
+            it = running.erase(it);
+            reaped = true;
+        }
+        if (reaped) continue;
+        std::vector<Started*> watched;
+        for (auto& r : running) watched.push_back(r.second.get());
+        pump(watched);
     }
-    return waitFor(pid, program, path);
+    return outcomes;
 }
 
 Outcome run(const Child& child) {
     return run(child, environ);
+}
+
+std::vector<Outcome> runAll(const std::vector<Child>& children, size_t jobs, OnFailure onFailure) {
+    return runAll(children, jobs, onFailure, environ);
 }
 
 }  // namespace sys

@@ -6,8 +6,8 @@
 //   "not found" is known up front and its text is exact. The resolved
 //   absolute path is what gets executed.
 // - Arguments are passed as a vector; no shell is involved.
-// - Each call waits for the child to end (retrying on EINTR) and reports how
-//   it ended as an Outcome.
+// - Each call waits for its children to end (retrying on EINTR) and reports
+//   how each ended as an Outcome; runAll() runs several at once.
 // - Children stay in velk's process group (the terminal's foreground group).
 // - Before a child starts, every stdio stream is flushed; callers flush their
 //   own output, so that velk's lines and the child's appear in order.
@@ -15,7 +15,7 @@
 //   make the child's exit status impossible to collect.
 // - While an InterruptGuard (sys/interrupt.hpp) is active, children start
 //   with the dispositions and mask velk had before it, a signal velk
-//   receives is passed on to the running child as the guard describes, and
+//   receives is passed on to every running child as the guard describes, and
 //   a child's ending by SIGINT or SIGQUIT is recorded for the guard by the
 //   runner itself.
 #pragma once
@@ -72,6 +72,19 @@ std::optional<std::string> findProgram(const std::string& name, const char* path
 /// the reason for a failure usually is.
 inline constexpr size_t kCapturedLimit = 64 * 1024;
 
+/// What is kept of a child whose standard output is data, read apart from
+/// its standard error (Child::split).
+struct Split {
+    Outcome outcome;      ///< left to the caller: run() returns it
+    std::string out;      ///< standard output: at most the first `splitLimit` bytes
+    bool outCut = false;  ///< more came; the rest was read and dropped
+    std::string err;      ///< standard error: at most its last kSplitErrLimit bytes
+};
+
+/// Of standard error, which holds the tool's messages, only the end is kept:
+/// the reason for a failure is its last line.
+inline constexpr size_t kSplitErrLimit = 16 * 1024;
+
 /// One child process, described whole before it starts.
 struct Child {
     /// Looked up on the PATH of the child's own environment (findProgram).
@@ -101,6 +114,15 @@ struct Child {
     /// output left out ...]"; the rest is read and dropped, so the child
     /// never blocks on a full pipe.
     std::string* captured = nullptr;
+    /// With `captured` nullptr: when set, standard input is the null device
+    /// and standard output and standard error are read through two pipes
+    /// into `split->out` and `split->err` (appended to what they hold), as
+    /// Split describes, with `splitLimit` as the head kept of standard
+    /// output. Both are read to their end, so the child never blocks on a
+    /// full pipe; memory stays within `splitLimit` plus kSplitErrLimit and a
+    /// read buffer.
+    Split* split = nullptr;
+    size_t splitLimit = 0;
 };
 
 /// Runs `child` with `environment` (a null-terminated list of "VAR=value")
@@ -109,5 +131,31 @@ Outcome run(const Child& child, char* const* environment);
 
 /// run() with velk's own environment.
 Outcome run(const Child& child);
+
+/// The most children runAll() has running at once.
+inline constexpr size_t kMaxJobs = 8;
+
+/// What runAll() does once a child has failed (not ended with status 0, or
+/// not started).
+enum class OnFailure {
+    RunTheRest,   ///< every child still runs
+    StartNoMore,  ///< no further child starts; those running are waited for
+};
+
+/// Runs `children` as run() runs each (same environment rules, output
+/// captured or not as each Child says), with up to `jobs` (1 to kMaxJobs)
+/// of them running at once, and waits for all that started. The outcomes
+/// come in the order of `children`, whatever order they ended in; one that
+/// never started is NotRun (with its `program`). Captured output of every
+/// running child is read as it comes, so none blocks on a full pipe and each
+/// stays within its bounds. The children are started in order; none starts
+/// once the active InterruptGuard is stopping, and with StartNoMore none
+/// after a failure. A signal that the guard passes on reaches every child
+/// running (sys/interrupt.hpp).
+std::vector<Outcome> runAll(const std::vector<Child>& children, size_t jobs, OnFailure onFailure,
+                            char* const* environment);
+
+/// runAll() with velk's own environment.
+std::vector<Outcome> runAll(const std::vector<Child>& children, size_t jobs, OnFailure onFailure);
 
 }  // namespace sys

@@ -374,3 +374,92 @@ TEST_F(Run, GuardDestructorRestoresWithoutEndingVelk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Children that run at once: each waits (up to about two seconds) for the
+// other's mark in the workspace, so a pair run one after the other fails.
+std::vector<sys::Child> meetingPair(std::vector<std::string>& out, const std::string& dir) {
+    const std::string script =
+        "echo $1; touch $1; i=0; while [ ! -e $2 ] && [ $i -lt 200 ]; do sleep 0.01; "
+        "i=$((i + 1)); done; [ -e $2 ]";
+    out.assign(2, "");
+    return {
+        {.program = "sh", .args = {"-c", script, "sh", "a", "b"}, .dir = dir, .captured = &out[0]},
+        {.program = "sh", .args = {"-c", script, "sh", "b", "a"}, .dir = dir, .captured = &out[1]}};
+}
+
+std::vector<std::string> texts(const std::vector<Outcome>& outcomes) {
+    std::vector<std::string> t;
+    for (const Outcome& o : outcomes) t.push_back(o.text());
+    return t;
+}
+
+TEST_F(Run, RunAllRunsChildrenAtOnceAndAnswersInTheirOrder) {
+    std::vector<std::string> out;
+    auto pair = meetingPair(out, ws.work.string());
+    sys::Split split;
+    std::string merged;
+    pair.push_back({.program = "sh",
+                    .args = {"-c", "printf data; echo why >&2; exit 4"},
+                    .split = &split,
+                    .splitLimit = 3});
+    pair.push_back({.program = "no-such-tool", .captured = &merged});
+    auto outcomes = sys::runAll(pair, 8, sys::OnFailure::RunTheRest);
+    EXPECT_EQ(texts(outcomes), (std::vector<std::string>{
+                                   "", "", "exit status 4",
+                                   R"(exec: "no-such-tool": executable file not found in $PATH)"}));
+    EXPECT_EQ(out, (std::vector<std::string>{"a\n", "b\n"}));
+    EXPECT_EQ(split.out, "dat");
+    EXPECT_TRUE(split.outCut);
+    EXPECT_EQ(split.err, "why\n");
+
+    // One at a time, the first waits in vain; stopping there, the second
+    // never starts.
+    fs::remove(ws.work / "a");
+    fs::remove(ws.work / "b");
+    outcomes = sys::runAll(meetingPair(out, ws.work.string()), 1, sys::OnFailure::StartNoMore);
+    EXPECT_EQ(texts(outcomes), (std::vector<std::string>{"exit status 1", "not started"}));
+    EXPECT_EQ(outcomes[1].kind, Outcome::Kind::NotRun);
+    EXPECT_EQ(out, (std::vector<std::string>{"a\n", ""}));
+}
+
+TEST_F(Run, RunAllWaitsForTheOthersAfterAFailure) {
+    for (auto onFailure : {sys::OnFailure::StartNoMore, sys::OnFailure::RunTheRest}) {
+        std::vector<std::string> out(3);
+        const std::vector<sys::Child> children = {
+            {.program = "sh", .args = {"-c", "sleep 0.3; echo slow"}, .captured = &out[0]},
+            {.program = "sh", .args = {"-c", "echo broke; exit 3"}, .captured = &out[1]},
+            {.program = "sh", .args = {"-c", "echo third"}, .captured = &out[2]}};
+        const auto outcomes = sys::runAll(children, 2, onFailure);
+        const bool rest = onFailure == sys::OnFailure::RunTheRest;
+        EXPECT_EQ(texts(outcomes),
+                  (std::vector<std::string>{"", "exit status 3", rest ? "" : "not started"}));
+        EXPECT_EQ(out, (std::vector<std::string>{"slow\n", "broke\n", rest ? "third\n" : ""}));
+    }
+}
+
+// A signal sent to velk alone reaches every child running; no further one
+// starts, and velk ends by the signal after the clean-up.
+TEST_F(Run, RunAllPassesASignalToEveryChild) {
+    auto r = runInChild(ws.root, opts(), [] {
+        sys::InterruptGuard guard;
+        std::vector<std::string> out(4);
+        std::vector<sys::Child> children;
+        children.push_back({.program = "sh",
+                            .args = {"-c", "sleep 0.5; kill -s TERM $PPID; exec sleep 30"},
+                            .captured = &out[0]});
+        for (size_t i = 1; i < 4; ++i)
+            children.push_back({.program = "sleep", .args = {"30"}, .captured = &out[i]});
+        for (const Outcome& o : sys::runAll(children, 3, sys::OnFailure::RunTheRest))
+            std::cout << o.text() << "\n";
+        std::cout << guard.stopping() << std::endl;
+        guard.finish();
+        std::cout << "after\n";
+    });
+    EXPECT_EQ(r.out,
+              "signal: terminated\nsignal: terminated\nsignal: terminated\nnot started\n1\n");
+    EXPECT_EQ(r.signal, SIGTERM);
+}
+
+}  // namespace
