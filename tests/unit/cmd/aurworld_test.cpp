@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+constexpr auto Installed = cmd::aurdeps::BuildOutcome::Kind::Installed;
 
 // Each tool appends "NAME ARGS... @ CWD" to $TOOL_LOG, prints $TOOL_OUTPUT
 // and exits with $TOOL_STATUS; `pacman -Qq` answers on its own, printing
@@ -157,7 +158,7 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     EXPECT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
     fs::create_directories(work / "b" / "src");
     EXPECT_EQ(world->buildRefused("b"), std::nullopt);
-    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
                              "\npacman -Qq -- b @ " + work.string() +
                              "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
@@ -166,22 +167,22 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     // newer version, keeps its install reason: no --asdeps. One that only
     // provides the name is another package: the new one is a dependency.
     setenv("TOOL_QUERY", "b", 1);
-    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
                              (work / "b").string() + "\n");
     setenv("TOOL_QUERY", "b-provider", 1);
-    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_NE(takeLog().find("makepkg -si --asdeps --noconfirm"), std::string::npos);
     unsetenv("TOOL_QUERY");
     // The typed package: no --asdeps, no question.
-    EXPECT_TRUE(world->build("b", false));
+    EXPECT_EQ(world->build("b", false, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b").string() + "\n");
 
     // makepkg starts in the directory that was checked, not in whatever
     // the name leads to by then.
     fs::rename(work / "b", work / "b-moved");
     fs::create_directory(work / "b");
-    EXPECT_TRUE(world->build("b", false));
+    EXPECT_EQ(world->build("b", false, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b-moved").string() + "\n");
     // Nor is anything removed that is not the directory it made.
     EXPECT_EQ(world->remove("b"), "openat b: not the directory velk made");
