@@ -26,7 +26,7 @@ void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     }
     const auto aur = rpc::aurBase(std::getenv("VELK_AUR_URL"));
     if (aur.error) {
-        err << "error: VELK_AUR_URL: " << *aur.error << '\n';
+        err << "error: " << *aur.error << '\n';
         return;
     }
     // One guard for the whole action, made before the first line is

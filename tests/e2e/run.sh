@@ -455,16 +455,8 @@ aur_dependencies() {
 
     pkg="velk-e2e-lonely"
     scenario "install $pkg: it needs a name that neither the repositories nor the AUR have"
-    run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
-    check "standard output: the clones, no build" equals "$(cat "$out")" \
-        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-nowhere" \
-            "cloning: $AUR/velk-e2e-nowhere")"
-    check "standard error: the one error" equals "$(cat "$err")" \
+    check_unresolved "$pkg" velk-e2e-nowhere \
         "error: velk-e2e-nowhere, needed by $pkg: found neither in the sync repositories nor in the aur"
-    check "nothing installed" not_installed "$pkg"
-    check "no clone left" no_clone_left "$pkg" velk-e2e-nowhere
-    show_on_failure
 
     pkg="velk-e2e-needs-new"
     scenario "install $pkg: it needs velk-e2e-ver>=2, version 1 is installed and in the repository"
@@ -616,16 +608,8 @@ names_that_are_no_base() {
 
     pkg="velk-e2e-needs-twice"
     scenario "install $pkg: it needs velk-e2e-twice, which two AUR packages provide"
-    run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
-    check "standard output: the clones, no build" equals "$(cat "$out")" \
-        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-twice" \
-            "cloning: $AUR/velk-e2e-twice")"
-    check "standard error: the one error, listing both" equals "$(cat "$err")" \
+    check_unresolved "$pkg" velk-e2e-twice \
         "error: velk-e2e-twice, needed by $pkg: several aur packages provide \"velk-e2e-twice\": \"velk-e2e-twice-b\", \"velk-e2e-virt-git\""
-    check "nothing installed" not_installed "$pkg"
-    check "no clone left" no_clone_left "$pkg" velk-e2e-twice
-    show_on_failure
 
     typed_unknown velk-e2e-tpyo "error: velk-e2e-tpyo: not found in the aur"
     typed_unknown velk-e2e-c \
@@ -678,6 +662,20 @@ names_that_are_no_base() {
         "building/installing: $pkg" "install successful"
     show_on_failure
     as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
+}
+
+# check_unresolved PKG DEP ERROR: installs PKG, whose AUR dependency DEP ends it with ERROR
+# before any build.
+check_unresolved() {
+    local pkg=$1 dep=$2
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "standard output: the clones, no build" equals "$(cat "$out")" \
+        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: $dep" "cloning: $AUR/$dep")"
+    check "standard error: the one error" equals "$(cat "$err")" "$3"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" "$dep"
+    show_on_failure
 }
 
 typed_unknown() { # typed_unknown PKG ERROR: PKG is no name the AUR knows

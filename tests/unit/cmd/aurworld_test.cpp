@@ -333,3 +333,81 @@ TEST_F(SystemWorld, PacmanInterruptedEndsVelkByTheSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// makepkg that builds the packages b and b-x of version 1-1 in the clone and
+// lists their files, exiting $MAKEPKG_STATUS from a build.
+const char* const kMakepkg =
+    "#!/bin/sh\n"
+    "echo \"makepkg $* @ $(pwd -P)\" >>\"$TOOL_LOG\"\n"
+    "if [ \"$1\" = --packagelist ]; then\n"
+    "  echo '==> WARNING: a message, not a file'\n"
+    "  for p in b b-x; do echo \"$PWD/$p-1-1-any.pkg.tar.zst\"; done\n"
+    "  exit 0\n"
+    "fi\n"
+    "for p in b b-x; do echo \"$p\" >\"$p-1-1-any.pkg.tar.zst\"; done\n"
+    ": >b-1-1-any.pkg.tar.zst.sig\n"
+    "exit \"${MAKEPKG_STATUS:-0}\"\n";
+
+}  // namespace
+
+// What makepkg built is never lost to an install that failed; of a split
+// base only the packages asked for are installed.
+TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
+    std::ofstream(root / "bin" / "makepkg") << kMakepkg;
+    std::ofstream(root / "bin" / "sudo") << kTool;
+    fs::permissions(root / "bin" / "sudo", fs::perms::owner_all);
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard, "http://mirror.example");
+    const fs::path clone = work / "b";
+    // A fresh clone of b, whose build ends with `makepkg`, sudo with `sudo`.
+    auto cloned = [&](int makepkg, int sudo) {
+        tool("", 0);
+        ASSERT_EQ(world->prepareClone("b"), std::nullopt);
+        ASSERT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+        tool("", sudo);
+        setenv("MAKEPKG_STATUS", std::to_string(makepkg).c_str(), 1);
+    };
+    cloned(0, 0);
+    EXPECT_EQ(world->build("b", false, {{"b-x", "1-1"}}).kind, Installed);
+    EXPECT_EQ(takeLog(), "git clone http://mirror.example/b @ " + work.string() +
+                             "\nmakepkg -s --noconfirm @ " + clone.string() +
+                             "\nmakepkg --packagelist @ " + clone.string() +
+                             "\nsudo pacman -U --noconfirm -- " + clone.string() +
+                             "/b-x-1-1-any.pkg.tar.zst @ " + work.string() + "\n");
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+
+    // makepkg's status 14: built, not installed. The files (with their
+    // signatures) move into the working directory, the clone goes.
+    cloned(14, 0);
+    auto kept = world->build("b", false, {});
+    EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
+    EXPECT_EQ(kept.files, (Strings{"b-1-1-any.pkg.tar.zst", "b-x-1-1-any.pkg.tar.zst"}));
+    EXPECT_EQ(kept.problems, Strings{});
+    EXPECT_EQ(slurp(work / "b-x-1-1-any.pkg.tar.zst"), "b-x\n");
+    EXPECT_TRUE(fs::exists(work / "b-1-1-any.pkg.tar.zst.sig"));
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+    EXPECT_FALSE(fs::exists(clone));
+
+    // pacman -U of the packages asked for fails the same way; a file of that
+    // name in the working directory is not replaced, and keeps the clone.
+    fs::remove(work / "b-1-1-any.pkg.tar.zst");
+    cloned(0, 1);
+    kept = world->build("b", true, {{"b", "1-1"}});
+    EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
+    EXPECT_EQ(kept.files, Strings{"b-1-1-any.pkg.tar.zst"});
+    EXPECT_NE(takeLog().find("sudo pacman -U --noconfirm --asdeps -- " + clone.string() +
+                             "/b-1-1-any.pkg.tar.zst @"),
+              std::string::npos);
+    EXPECT_EQ(kept.problems, Strings{"\"b-1-1-any.pkg.tar.zst.sig\": the working directory has a "
+                                     "file of that name"});
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+    EXPECT_TRUE(fs::exists(clone / "b-1-1-any.pkg.tar.zst.sig"));
+
+    // A build that failed is just that.
+    fs::remove_all(clone);
+    cloned(4, 0);
+    EXPECT_EQ(world->build("b", false, {}).kind, cmd::aurdeps::BuildOutcome::Kind::Failed);
+    unsetenv("MAKEPKG_STATUS");
+}
