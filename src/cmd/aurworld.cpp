@@ -202,10 +202,7 @@ public:
         // answers for a package that only provides the name: -Qq prints
         // which one answered, and only the dependency itself counts.
         if (asDependency) {
-            std::string captured;
-            const bool installed =
-                run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
-            if (!installed) args.insert(args.begin() + 1, "--asdeps");
+            if (!installedAsItself(name)) args.insert(args.begin() + 1, "--asdeps");
             if (guard_.stopping()) return {};
         }
         const sys::Outcome o = makepkg(name, args);
@@ -237,14 +234,25 @@ public:
             }
         }
         if (files.size() != only.size()) return keep(name, files);
+        // As for makepkg -si: one of them installed already keeps its reason.
+        const bool asdeps = asDependency && std::none_of(only.begin(), only.end(), [&](auto& m) {
+                                return installedAsItself(m.name);
+                            });
         if (guard_.stopping()) return keep(name, files);
         std::vector<std::string> args = {"pacman", "-U", "--noconfirm"};
-        if (asDependency) args.emplace_back("--asdeps");
+        if (asdeps) args.emplace_back("--asdeps");
         args.emplace_back("--");
         args.insert(args.end(), files.begin(), files.end());
         if (sys::run({.program = "sudo", .args = args}).ok())
             return {BuildOutcome::Kind::Installed, {}, {}};
         return keep(name, files);
+    }
+
+    // Whether the package `name` itself is installed; pacman -Q also
+    // answers for one that only provides the name, and -Qq says which.
+    bool installedAsItself(const std::string& name) {
+        std::string captured;
+        return run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
     }
 
     // makepkg ARGS in the clone `name`, on the terminal.
