@@ -109,8 +109,7 @@ private:
         auto info = world_.aurInfo({name});
         if (info.error) return fail(*info.error);
         const rpc::ClonePlan plan = rpc::planClones({name}, info.value);
-        Member member{name, {}};
-        std::string base;
+        std::string base, member = name;  // the base, and its package that is needed
         if (!plan.clones.empty()) {
             base = plan.clones.front().base;
         } else {
@@ -127,16 +126,16 @@ private:
                             shown(name));
             }
             base = pick.value->base;
-            member.name = pick.value->name;
+            member = pick.value->name;
         }
         if (base == name) return fail("the aur's repository of " + shown(name) + " is empty");
         if (std::find(clones_.begin(), clones_.end(), base) != clones_.end()) {
-            addMember(base, member.name);
+            addMember(base, member);
             return base;
         }
         if (auto why = world_.prepareClone(base)) return fail(*why);
         if (!clone(base, via, neededBy)) return std::nullopt;
-        members_[base] = {member.name};
+        members_[base] = {member};
         return base;
     }
 
