@@ -216,6 +216,16 @@ public:
 
     bool stopping() override { return guard_.stopping(); }
 
+    std::optional<std::string> remove(const std::string& name) override {
+        dirs_.erase(name);
+        const auto made = made_.find(name);
+        if (made == made_.end()) return std::nullopt;  // not ours: it stays
+        const sys::DirectoryId id = made->second;
+        made_.erase(made);
+        return sys::removeOwnTree(name, id);
+    }
+
+private:
     // A split base of which only some packages are wanted: makepkg builds
     // them all but installs none (its members may conflict with each
     // other), and pacman installs the wanted ones from their files.
@@ -295,16 +305,6 @@ public:
         return b;
     }
 
-    std::optional<std::string> remove(const std::string& name) override {
-        dirs_.erase(name);
-        const auto made = made_.find(name);
-        if (made == made_.end()) return std::nullopt;  // not ours: it stays
-        const sys::DirectoryId id = made->second;
-        made_.erase(made);
-        return sys::removeOwnTree(name, id);
-    }
-
-private:
     sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
                      std::string& captured) {
         sys::Outcome o = sys::run({.program = program, .args = args, .captured = &captured});
