@@ -411,3 +411,19 @@ TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
     EXPECT_EQ(world->build("b", false, {}).kind, cmd::aurdeps::BuildOutcome::Kind::Failed);
     unsetenv("MAKEPKG_STATUS");
 }
+
+// A clone without a PKGBUILD is what the AUR serves for a name that is no
+// package base; the RPC is then asked through curl, whose absence is said
+// in one line.
+TEST_F(SystemWorld, TellsAnEmptyCloneAndWhyTheRpcCannotBeAsked) {
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard, "http://mirror.example");
+    ASSERT_EQ(world->prepareClone("b"), std::nullopt);
+    ASSERT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+    EXPECT_FALSE(world->holdsPkgbuild("b"));
+    std::ofstream(work / "b" / "PKGBUILD") << "pkgname=b\n";
+    EXPECT_TRUE(world->holdsPkgbuild("b"));
+    EXPECT_EQ(world->aurInfo({"b"}).error,
+              "curl \"http://mirror.example/rpc/v5/info?arg[]=b\" failed: exec: \"curl\": "
+              "executable file not found in $PATH");
+}
