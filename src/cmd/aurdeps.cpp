@@ -42,7 +42,17 @@ public:
             return;
         }
         if (!clone(target_, nullptr, {})) return;
-        const bool built = discover(target_, nullptr, {}) && order() && allFit() && buildAll();
+        bool built = false;
+        if (auto where = locate(target_, nullptr, {})) {
+            targetClone_ = *where;
+            resolved_[target_] = targetClone_;
+            // A clone found through the RPC is checked like a dependency's:
+            // it must build or provide the name typed.
+            const Edge typed{targetClone_, target_};
+            const bool byName = targetClone_ == target_;
+            built = discover(targetClone_, byName ? nullptr : &typed, {}) && order() && allFit() &&
+                    membersBuilt() && warnMissingKeys() && buildAll();
+        }
         for (const std::string& name : clones_) removeClone(name);
         if (built) out_ << "install successful\n";
     }
@@ -52,7 +62,7 @@ private:
     // is the edge that led here, none for the target, whose failed clone is
     // reported in git's own words.
     bool clone(const std::string& name, const Edge* via, const std::string& neededBy) {
-        out_ << "cloning: " << kAurBase << shown(name) << '\n';
+        out_ << "cloning: " << world_.aurUrl() << '/' << shown(name) << '\n';
         out_.flush();
         err_.flush();
         const CloneOutcome c = world_.clone(name);
@@ -79,6 +89,65 @@ private:
         return false;
     }
 
+    // The clone that holds `name`, cloned just now under that name: that
+    // one when it holds a PKGBUILD, else (the AUR has no base of that name)
+    // the base that the RPC names for it, cloned once. nullopt after an
+    // error.
+    std::optional<std::string> locate(const std::string& name, const Edge* via,
+                                      const std::string& neededBy) {
+        if (world_.holdsPkgbuild(name)) return name;
+        removeClone(name);
+        clones_.erase(std::find(clones_.begin(), clones_.end(), name));
+
+        auto fail = [&](const std::string& why) -> std::optional<std::string> {
+            if (via == nullptr)
+                err_ << "error: " << shown(name) << ": " << why << '\n';
+            else
+                failNeeded(*via, neededBy, why);
+            return std::nullopt;
+        };
+        auto info = world_.aurInfo({name});
+        if (info.error) return fail(*info.error);
+        const rpc::ClonePlan plan = rpc::planClones({name}, info.value);
+        std::string base, member = name;  // the base, and its package that is needed
+        if (!plan.clones.empty()) {
+            base = plan.clones.front().base;
+        } else {
+            auto found = world_.aurProviders(name);
+            if (found.error) return fail(*found.error);
+            auto pick = rpc::pickProvider(name, found.value);
+            if (pick.error) return fail(*pick.error);
+            if (!pick.value) {
+                if (via != nullptr) return fail(kNotFound);
+                auto inRepos = world_.inRepositories(name);
+                if (inRepos.error) return fail(*inRepos.error);
+                if (!inRepos.value) return fail("not found in the aur");
+                return fail("not found in the aur, but in the sync repositories: pacman -S " +
+                            shown(name));
+            }
+            base = pick.value->base;
+            member = pick.value->name;
+        }
+        if (base == name) return fail("the aur's repository of " + shown(name) + " is empty");
+        if (std::find(clones_.begin(), clones_.end(), base) != clones_.end()) {
+            addMember(base, member);
+            return base;
+        }
+        if (auto why = world_.prepareClone(base)) return fail(*why);
+        if (!clone(base, via, neededBy)) return std::nullopt;
+        members_[base] = {member};
+        return base;
+    }
+
+    // A clone made for some of its packages needs `member` too; one made by
+    // its own name installs all of them anyway.
+    void addMember(const std::string& clone, const std::string& member) {
+        auto it = members_.find(clone);
+        if (it == members_.end()) return;
+        if (std::find(it->second.begin(), it->second.end(), member) == it->second.end())
+            it->second.push_back(member);
+    }
+
     // Reads the .SRCINFO of `pkg` (cloned), checks that a dependency's
     // clone is what was asked for, and clones and reads its AUR
     // dependencies depth first, so that each "aur dependencies:" line
@@ -91,8 +160,7 @@ private:
         }
         if (!read.value) {
             if (via == nullptr) return true;  // a target without one: as ever
-            return failNeeded(*via, neededBy,
-                              "found neither in the sync repositories nor in the aur");
+            return failNeeded(*via, neededBy, kNotFound);
         }
         srcinfo::Parsed parsed = srcinfo::parse(*read.value);
         if (!parsed.info) {
@@ -104,6 +172,8 @@ private:
             return false;
         }
         offers_[pkg] = srcinfo::offers(*parsed.info, arch());
+        for (const srcinfo::Field& f : parsed.info->base.fields)
+            if (f.key == "validpgpkeys" && !f.value.empty()) keys_[pkg].push_back(f.value);
         if (via != nullptr && !fits(*via, neededBy)) return false;
 
         auto deps = checkedDependencies(pkg, *parsed.info);
@@ -111,18 +181,32 @@ private:
         if (deps->empty()) return true;
         auto aur = fromTheAur(pkg, *deps);
         if (!aur) return false;
-        edges_[pkg] = *aur;
+        std::vector<Edge>& edges = edges_[pkg] = std::move(*aur);
 
         std::vector<std::string> fresh;
-        for (const Edge& e : *aur) {
+        for (const Edge& e : edges) {
             if (known_.insert(e.name).second) fresh.push_back(e.name);
         }
         if (fresh.empty()) return true;
         out_ << "aur dependencies: " << joinShown(fresh, " ") << '\n';
-        for (const Edge& e : *aur) {
+        for (Edge& e : edges) {
             if (std::find(fresh.begin(), fresh.end(), e.name) == fresh.end()) continue;
-            if (auto why = world_.prepareClone(e.name)) return failNeeded(e, pkg, *why);
-            if (!clone(e.name, &e, pkg) || !discover(e.name, &e, pkg)) return false;
+            const std::string name = e.name;
+            // A base cloned already for another of its packages.
+            // Needed by its own name, it installs all it builds, as ever.
+            if (std::find(clones_.begin(), clones_.end(), name) != clones_.end()) {
+                members_.erase(name);
+                continue;
+            }
+            if (auto why = world_.prepareClone(name)) return failNeeded(e, pkg, *why);
+            if (!clone(name, &e, pkg)) return false;
+            auto where = locate(name, &e, pkg);
+            if (!where) return false;
+            e.name = *where;
+            resolved_[name] = *where;
+            // A base cloned before for another of its packages is read already.
+            if (offers_.count(*where) != 0) continue;
+            if (!discover(*where, &e, pkg)) return false;
         }
         return true;
     }
@@ -170,6 +254,49 @@ private:
             "the clone of " + shown(via.name) + " offers " + (what.empty() ? "no package" : what));
     }
 
+    // A clone made for some of its packages must build each of them.
+    bool membersBuilt() {
+        for (const auto& [clone, members] : members_) {
+            for (const std::string& m : members) {
+                if (!member(clone, m)) {
+                    err_ << "error: the clone of " << shown(clone) << " builds no package "
+                         << shown(m) << '\n';
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The package `name` that the clone `clone` builds, with its version.
+    std::optional<Member> member(const std::string& clone, const std::string& name) {
+        for (const srcinfo::Offer& o : offers_[clone])
+            if (!o.provided && o.name == name) return Member{o.name, *o.version};
+        return std::nullopt;
+    }
+
+    // makepkg checks the signatures of a package's sources only when its
+    // turn comes, after what comes before it was built and installed: a key
+    // the keyring lacks is said before the first build. A warning only:
+    // where gpg cannot tell, makepkg will.
+    bool warnMissingKeys() {
+        for (const std::string& name : order_) {
+            const auto keys = keys_.find(name);
+            if (keys == keys_.end()) continue;
+            auto missing = world_.missingKeys(keys->second);
+            if (missing.error) {
+                err_ << "warning: cannot check the pgp keys of " << shown(name) << ": "
+                     << *missing.error << '\n';
+                continue;
+            }
+            for (const std::string& key : missing.value)
+                err_ << "warning: " << shown(name) << ": pgp key " << shown(key)
+                     << " is not in your keyring; to add it: gpg --recv-keys " << shown(key)
+                     << '\n';
+        }
+        return true;
+    }
+
     static bool meets(int cmp, const std::string& op) {
         if (op == "<") return cmp < 0;
         if (op == "<=") return cmp <= 0;
@@ -181,6 +308,12 @@ private:
     // Puts every AUR dependency after its own ones, the target last; a
     // cycle is an error.
     bool order() {
+        // Every edge leads to the clone that has its name, also one met
+        // before that name was looked up.
+        for (auto& [pkg, edges] : edges_) {
+            for (Edge& e : edges)
+                if (auto r = resolved_.find(e.name); r != resolved_.end()) e.name = r->second;
+        }
         std::map<std::string, int> state;  // absent: not seen; 1: on the path; 2: placed
         std::vector<std::string> path;
         auto visit = [&](auto& self, const std::string& pkg) -> bool {
@@ -200,7 +333,7 @@ private:
             order_.push_back(pkg);
             return true;
         };
-        return visit(visit, target_);
+        return visit(visit, targetClone_);
     }
 
     // Every clone is checked before the first build; then each is built
@@ -218,9 +351,37 @@ private:
             out_ << "building/installing: " << shown(name) << '\n';
             out_.flush();
             err_.flush();
-            if (!world_.build(name, name != target_)) return false;
+            const bool asDependency = name != targetClone_;
+            const BuildOutcome built = world_.build(name, asDependency, only(name));
+            if (built.kind == BuildOutcome::Kind::Installed) continue;
+            if (!built.files.empty())
+                err_ << "warning: " << shown(name) << " was built but not installed; to install "
+                     << "it: sudo pacman -U " << (asDependency ? "--asdeps " : "")
+                     << joinShown(built.files, " ") << '\n';
+            if (built.kind == BuildOutcome::Kind::NotInstalled && built.files.empty() &&
+                built.problems.empty())
+                err_ << "error: " << shown(name) << " was built, but its package files were not "
+                     << "found\n";
+            for (const std::string& problem : built.problems)
+                err_ << "warning: kept the clone " << shown(name) << ": " << problem << '\n';
+            return false;
         }
         return true;
+    }
+
+    // The packages of the clone `name` to install: all of them (none
+    // named) unless it was made for some of its packages only.
+    std::vector<Member> only(const std::string& name) {
+        const auto members = members_.find(name);
+        if (members == members_.end()) return {};
+        std::vector<Member> wanted;
+        for (const std::string& m : members->second) wanted.push_back(*member(name, m));
+        const auto isPackage = [](const srcinfo::Offer& o) { return !o.provided; };
+        const auto& offered = offers_[name];
+        if (wanted.size() ==
+            static_cast<size_t>(std::count_if(offered.begin(), offered.end(), isPackage)))
+            return {};  // every package it builds
+        return wanted;
     }
 
     void removeClone(const std::string& name) {
@@ -281,10 +442,12 @@ private:
         return *arch_;
     }
 
-    // "error: DEP, needed by PKG: WHY"; always false.
+    // "error: DEP, needed by PKG: WHY", or "error: DEP: WHY" for the name
+    // typed; always false.
     bool failNeeded(const Edge& e, const std::string& neededBy, const std::string& why) {
-        err_ << "error: " << shown(e.dep) << ", needed by " << shown(neededBy) << ": " << why
-             << '\n';
+        err_ << "error: " << shown(e.dep);
+        if (!neededBy.empty()) err_ << ", needed by " << shown(neededBy);
+        err_ << ": " << why << '\n';
         return false;
     }
 
@@ -293,7 +456,11 @@ private:
         return std::nullopt;
     }
 
+    static constexpr const char* kNotFound =
+        "found neither in the sync repositories nor in the aur";
+
     const std::string& target_;
+    std::string targetClone_;  // the clone that builds the target
     World& world_;
     cli::Output& out_;
     cli::Output& err_;
@@ -304,6 +471,11 @@ private:
     std::set<std::string> checked_;    // "NAME\nDEP" of the edges found to fit
     std::vector<std::string> clones_;  // what was cloned, target first, in clone order
     std::vector<std::string> order_;   // the build order, dependencies first, target last
+    std::map<std::string, std::string> resolved_;  // a name announced -> the clone that has it
+    // The clones made for some of their packages only (through the RPC),
+    // with those packages; the others install everything they build.
+    std::map<std::string, std::vector<std::string>> members_;
+    std::map<std::string, std::vector<std::string>> keys_;  // clone -> its validpgpkeys
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/output.hpp"
+#include "cmd/rpc.hpp"
 
 namespace sys {
 class InterruptGuard;
@@ -38,6 +39,31 @@ struct CloneOutcome {
     std::string text;
 };
 
+/// A package of a split base that is to be installed, and its version as
+/// the clone's .SRCINFO gives it ([EPOCH:]PKGVER-PKGREL), which names its
+/// package file.
+struct Member {
+    std::string name;
+    std::string version;
+};
+
+/// How World::build() went.
+struct BuildOutcome {
+    enum class Kind {
+        Installed,     ///< built and installed
+        Failed,        ///< not built (makepkg's own messages tell why)
+        NotInstalled,  ///< built, but installing it failed
+    };
+    Kind kind = Kind::Failed;
+    /// NotInstalled: the package files kept, as `pacman -U` takes them from
+    /// the working directory (by name when they were moved there from the
+    /// clone, as makepkg gave them when they lie elsewhere).
+    std::vector<std::string> files;
+    /// NotInstalled: one line per built file left in the clone, with why
+    /// (quoted already); the clone is then kept, so remove() leaves it.
+    std::vector<std::string> problems;
+};
+
 /// What the pipeline needs from the machine. Package names given here have
 /// passed packageNameProblem(). Every error text is complete for the user
 /// after a "...: " prefix, and may run over several lines.
@@ -46,6 +72,9 @@ public:
     virtual ~World() = default;
     /// The machine's architecture as makepkg names it, e.g. "x86_64".
     virtual std::string architecture() = 0;
+    /// The base URL of the AUR (no trailing slash): a clone's URL is this,
+    /// "/" and the package base.
+    virtual std::string aurUrl() = 0;
     /// Makes the clone directory `name` for the clone to come, or tells why
     /// `name` must not be cloned now, as "cannot clone into NAME: WHY" or
     /// "interrupted". Asked before the "cloning:" line, so that no such line
@@ -54,6 +83,18 @@ public:
     /// Clones the AUR repository `name` into the working directory, git's
     /// arguments being "clone" and the URL, and checks what it got.
     virtual CloneOutcome clone(const std::string& name) = 0;
+    /// Whether the clone `name` holds a PKGBUILD: the AUR serves a name that
+    /// is not a package base as an empty repository.
+    virtual bool holdsPkgbuild(const std::string& name) = 0;
+    /// The AUR's packages named like one of `names` (exact names, not
+    /// bases); those it does not know are not among them.
+    virtual WorldReply<std::vector<rpc::Package>> aurInfo(
+        const std::vector<std::string>& names) = 0;
+    /// The AUR packages that provide `name`.
+    virtual WorldReply<std::vector<rpc::Found>> aurProviders(const std::string& name) = 0;
+    /// Of the PGP keys `keys`, those that the user's keyring lacks.
+    virtual WorldReply<std::vector<std::string>> missingKeys(
+        const std::vector<std::string>& keys) = 0;
     /// The .SRCINFO of the clone `name`; nullopt in `value` when it has none.
     virtual WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) = 0;
     /// Of `deps` (pacman dependency strings), those that no installed
@@ -69,8 +110,12 @@ public:
     /// every clone before the first build.
     virtual std::optional<std::string> buildRefused(const std::string& name) = 0;
     /// Builds and installs the clone `name`, on the shared terminal, as a
-    /// dependency when `asDependency`; true when that succeeded.
-    virtual bool build(const std::string& name, bool asDependency) = 0;
+    /// dependency when `asDependency`: every package it builds, or only
+    /// those of `only` where it is not empty (the others are built but not
+    /// installed). Built packages that could not be installed are kept (see
+    /// BuildOutcome).
+    virtual BuildOutcome build(const std::string& name, bool asDependency,
+                               const std::vector<Member>& only) = 0;
     /// True once velk has been told to stop: no further step may start.
     virtual bool stopping() = 0;
     /// Removes the clone `name` if this run made it; the failure's text, or
@@ -91,10 +136,20 @@ public:
 /// CAPTURED\n", or one error line ("error: ...") naming what failed, after
 /// which nothing more is built. Every clone is removed at the end, each with
 /// "warning: failed to remove NAME: REASON" when that fails.
+///
+/// A name whose clone holds no PKGBUILD (the target or a dependency) is no
+/// package base: the AUR's RPC interface tells which base builds a package
+/// of that name, or else which package provides it, and that base is cloned
+/// instead, once however many of its packages are needed; only those are
+/// installed. Before the first build, one warning per PGP key that a
+/// package's sources are signed with and the keyring lacks; after a build
+/// whose install failed, one warning naming the package files kept.
 void install(const std::string& target, World& world, cli::Output& out, cli::Output& err);
 
 /// The World of the real machine: git, pacman, vercmp and makepkg on PATH,
 /// run without a shell, each outcome noted on `guard`.
-std::unique_ptr<World> systemWorld(sys::InterruptGuard& guard);
+/// `aurUrl` is the AUR's base URL (rpc::aurBase()).
+std::unique_ptr<World> systemWorld(sys::InterruptGuard& guard,
+                                   const std::string& aurUrl = rpc::kDefaultBase);
 
 }  // namespace cmd::aurdeps

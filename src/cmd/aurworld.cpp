@@ -10,7 +10,10 @@
 #include "base/os_texts.hpp"
 #include "base/quote.hpp"
 #include "cmd/aurdeps.hpp"
+#include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
+#include "cmd/rescue.hpp"
+#include "sys/capture.hpp"
 #include "sys/fs.hpp"
 #include "sys/interrupt.hpp"
 #include "sys/own_dir.hpp"
@@ -30,9 +33,12 @@ std::string failure(const char* what, const sys::Outcome& o, const std::string& 
 
 class SystemWorld : public World {
 public:
-    explicit SystemWorld(sys::InterruptGuard& guard) : guard_(guard) {}
+    SystemWorld(sys::InterruptGuard& guard, const std::string& aurUrl)
+        : guard_(guard), aurUrl_(aurUrl) {}
 
     std::string architecture() override { return sys::machineArchitecture(); }
+
+    std::string aurUrl() override { return aurUrl_; }
 
     std::optional<std::string> prepareClone(const std::string& name) override {
         if (guard_.stopping()) return "interrupted";
@@ -56,7 +62,7 @@ public:
 
     CloneOutcome clone(const std::string& name) override {
         std::string captured;
-        const sys::Outcome o = run("git", {"clone", kAurBase + name}, captured);
+        const sys::Outcome o = run("git", {"clone", rpc::cloneUrl(aurUrl_, name)}, captured);
         if (!o.ok()) return {CloneOutcome::Kind::GitFailed, failure("git clone", o, captured)};
         // Why this is enough. velk made the directory with an exclusive
         // mkdir, owned by the user and writable by nobody else, so nobody
@@ -82,6 +88,29 @@ public:
         if (!dir.ok()) return unusable(name, dir.problem());
         dirs_.insert_or_assign(name, std::move(dir));
         return {};
+    }
+
+    bool holdsPkgbuild(const std::string& name) override {
+        // Whatever is there under that name counts; makepkg tells what is
+        // wrong with it.
+        return sys::readRegularFile(dirs_.at(name).fd(), "PKGBUILD", 0).kind !=
+               sys::FileRead::Kind::Missing;
+    }
+
+    WorldReply<std::vector<rpc::Package>> aurInfo(const std::vector<std::string>& names) override {
+        auto r = rpc::info(aurUrl_, names, sys::runSplit);
+        return {std::move(r.value), std::move(r.error)};
+    }
+
+    WorldReply<std::vector<rpc::Found>> aurProviders(const std::string& name) override {
+        auto r = rpc::providers(aurUrl_, name, sys::runSplit);
+        return {std::move(r.value), std::move(r.error)};
+    }
+
+    WorldReply<std::vector<std::string>> missingKeys(
+        const std::vector<std::string>& keys) override {
+        auto r = pgpkeys::missingKeys(keys, sys::runSplit);
+        return {std::move(r.keys), std::move(r.error)};
     }
 
     WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) override {
@@ -161,8 +190,10 @@ public:
         return "cannot build in " + base::quote(name) + ": " + *why;
     }
 
-    bool build(const std::string& name, bool asDependency) override {
-        if (guard_.stopping()) return false;
+    BuildOutcome build(const std::string& name, bool asDependency,
+                       const std::vector<Member>& only) override {
+        if (guard_.stopping()) return {};
+        if (!only.empty()) return buildSome(name, asDependency, only);
         std::vector<std::string> args = {"-si", "--noconfirm"};
         // --asdeps would also turn a package that the user installed
         // explicitly, and that is only rebuilt here for a newer version, into
@@ -171,18 +202,16 @@ public:
         // answers for a package that only provides the name: -Qq prints
         // which one answered, and only the dependency itself counts.
         if (asDependency) {
-            std::string captured;
-            const bool installed =
-                run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
-            if (!installed) args.insert(args.begin() + 1, "--asdeps");
-            if (guard_.stopping()) return false;
+            if (!installedAsItself(name)) args.insert(args.begin() + 1, "--asdeps");
+            if (guard_.stopping()) return {};
         }
-        // makepkg starts in the directory checked after the clone, through
-        // its descriptor (fchdir in the child), not by the name, which may
-        // lead elsewhere by now; the name only gives PWD.
-        return sys::run(
-                   {.program = "makepkg", .args = args, .dir = name, .dirFd = dirs_.at(name).fd()})
-            .ok();
+        const sys::Outcome o = makepkg(name, args);
+        if (o.ok()) return {BuildOutcome::Kind::Installed, {}, {}};
+        // Built, but installing it failed (a sudo prompt that timed out,
+        // a conflict): what took the build's time is kept.
+        if (o.kind == sys::Outcome::Kind::Exited && o.code == kInstallFailed)
+            return keep(name, packageFiles(name));
+        return {};
     }
 
     bool stopping() override { return guard_.stopping(); }
@@ -197,6 +226,85 @@ public:
     }
 
 private:
+    // A split base of which only some packages are wanted: makepkg builds
+    // them all but installs none (its members may conflict with each
+    // other), and pacman installs the wanted ones from their files.
+    BuildOutcome buildSome(const std::string& name, bool asDependency,
+                           const std::vector<Member>& only) {
+        if (!makepkg(name, {"-s", "--noconfirm"}).ok()) return {};
+        std::vector<std::string> files;
+        for (const std::string& file : packageFiles(name)) {
+            const std::string base = file.substr(file.rfind('/') + 1);
+            for (const Member& m : only) {
+                // NAME-VERSION-ARCH.EXT, VERSION holding one "-".
+                const std::string prefix = m.name + '-' + m.version + '-';
+                if (base.compare(0, prefix.size(), prefix) == 0 &&
+                    base.find('-', prefix.size()) == std::string::npos)
+                    files.push_back(file);
+            }
+        }
+        if (files.size() != only.size()) return keep(name, files);
+        // As for makepkg -si: one of them installed already keeps its reason.
+        const bool asdeps = asDependency && std::none_of(only.begin(), only.end(), [&](auto& m) {
+                                return installedAsItself(m.name);
+                            });
+        if (guard_.stopping()) return keep(name, files);
+        std::vector<std::string> args = {"pacman", "-U", "--noconfirm"};
+        if (asdeps) args.emplace_back("--asdeps");
+        args.emplace_back("--");
+        args.insert(args.end(), files.begin(), files.end());
+        if (sys::run({.program = "sudo", .args = args}).ok())
+            return {BuildOutcome::Kind::Installed, {}, {}};
+        return keep(name, files);
+    }
+
+    // Whether the package `name` itself is installed; pacman -Q also
+    // answers for one that only provides the name, and -Qq says which.
+    bool installedAsItself(const std::string& name) {
+        std::string captured;
+        return run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
+    }
+
+    // makepkg ARGS in the clone `name`, on the terminal.
+    sys::Outcome makepkg(const std::string& name, const std::vector<std::string>& args) {
+        // makepkg starts in the directory checked after the clone, through
+        // its descriptor (fchdir in the child), not by the name, which may
+        // lead elsewhere by now; the name only gives PWD.
+        return sys::run(
+            {.program = "makepkg", .args = args, .dir = name, .dirFd = dirs_.at(name).fd()});
+    }
+
+    // The package files that the clone `name` builds, as makepkg names them
+    // (absolute paths); none when it cannot tell.
+    std::vector<std::string> packageFiles(const std::string& name) {
+        std::string captured;
+        const sys::Outcome o = sys::run({.program = "makepkg",
+                                         .args = {"--packagelist"},
+                                         .dir = name,
+                                         .dirFd = dirs_.at(name).fd(),
+                                         .captured = &captured});
+        std::vector<std::string> files;
+        if (!o.ok()) return files;
+        // Its messages, if any, are not paths.
+        for (std::string& line : rescue::packageFiles(captured))
+            if (line.front() == '/') files.push_back(std::move(line));
+        return files;
+    }
+
+    // Moves the built `files` of the clone `name` into the working
+    // directory; a clone that still holds one of them is not removed.
+    BuildOutcome keep(const std::string& name, const std::vector<std::string>& files) {
+        rescue::Rescued r = rescue::rescueBuilt(name, files);
+        BuildOutcome b{BuildOutcome::Kind::NotInstalled, {}, {}};
+        for (std::string& f : r.moved)
+            if (f.size() < 4 || f.compare(f.size() - 4, 4, ".sig") != 0)
+                b.files.push_back(std::move(f));
+        for (std::string& f : r.elsewhere) b.files.push_back(std::move(f));
+        b.problems = std::move(r.problems);
+        if (!b.problems.empty()) made_.erase(name);
+        return b;
+    }
+
     sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
                      std::string& captured) {
         sys::Outcome o = sys::run({.program = program, .args = args, .captured = &captured});
@@ -217,15 +325,19 @@ private:
         return {CloneOutcome::Kind::Unusable, "cannot build in " + base::quote(name) + ": " + why};
     }
 
+    // makepkg's status when the package was built and installing it failed.
+    static constexpr int kInstallFailed = 14;
+
     sys::InterruptGuard& guard_;
+    std::string aurUrl_;
     std::map<std::string, sys::DirectoryId> made_;       // made by this run, not yet removed
     std::map<std::string, sys::CheckedDirectory> dirs_;  // clones checked after git
 };
 
 }  // namespace
 
-std::unique_ptr<World> systemWorld(sys::InterruptGuard& guard) {
-    return std::make_unique<SystemWorld>(guard);
+std::unique_ptr<World> systemWorld(sys::InterruptGuard& guard, const std::string& aurUrl) {
+    return std::make_unique<SystemWorld>(guard, aurUrl);
 }
 
 }  // namespace cmd::aurdeps

@@ -1,12 +1,14 @@
 // velk install NAME: clone the package's AUR repository, build and install it
 // with makepkg inside the clone after the AUR packages it needs, then remove
 // the clones (the pipeline is in aurdeps.hpp).
+#include <cstdlib>
 #include <string>
 
 #include "base/quote.hpp"
 #include "cmd/aurdeps.hpp"
 #include "cmd/commands.hpp"
 #include "cmd/pkgname.hpp"
+#include "cmd/rpc.hpp"
 #include "sys/interrupt.hpp"
 
 namespace cmd {
@@ -22,12 +24,17 @@ void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
         err << "error: invalid package name " << base::quote(name) << ": " << *problem << '\n';
         return;
     }
+    const auto aur = rpc::aurBase(std::getenv("VELK_AUR_URL"));
+    if (aur.error) {
+        err << "error: " << *aur.error << '\n';
+        return;
+    }
     // One guard for the whole action, made before the first line is
     // written: a closed output, a Ctrl-C, a hang-up or a kill during a step
     // must still let velk remove every clone.
     sys::InterruptGuard guard;
     {
-        const auto world = aurdeps::systemWorld(guard);
+        const auto world = aurdeps::systemWorld(guard, aur.value);
         aurdeps::install(name, *world, out, err);
     }
     out.flush();

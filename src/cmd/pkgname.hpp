@@ -8,10 +8,6 @@
 
 namespace cmd {
 
-/// Every AUR package is a git repository at this base URL followed by the
-/// package name.
-inline constexpr const char* kAurBase = "https://aur.archlinux.org/";
-
 /// Why `name` cannot be cloned and built in, as the end of "invalid package
 /// name ...: <reason>", or nullopt when it can. A name must be one path
 /// component, and one that git clones under that very name.

@@ -1,27 +1,33 @@
 #!/bin/bash
-# End-to-end test of `velk install` and `velk uninstall` with the real git, makepkg, pacman and
-# sudo, against a local package repository.
+# End-to-end test of `velk install` and `velk uninstall` with the real git, makepkg, pacman, sudo
+# and curl, against a local package repository.
 #
-#   run.sh VELK
+#   run.sh VELK AUR_RPC_SERVER
 #
 # As root, the script re-runs itself in private mount, pid, IPC and network namespaces. There a
 # tmpfs holds the workspace and overlays put /etc, /usr, /var and /run on top of it, so pacman's
 # database, the installed files, the test user and its sudoers rule all vanish with the
 # namespace. The local AUR is a set of bare repositories built from pkgbuilds/, reached through
 # git's URL rewriting, so velk still clones https://aur.archlinux.org/NAME; the sync repository
-# that pacman knows is built from repo/.
+# that pacman knows is built from repo/. Where the RPC interface is asked, the tests' stand-in
+# for it answers from the same fixtures on the loopback address of the test's own network
+# namespace, and VELK_AUR_URL points velk there, for the clones too (rewritten the same way).
 #
 # Exits 0 when every check passes, 1 when one fails, 77 (skipped) when it cannot run here.
 
 set -u
 
 readonly SKIP=77
-readonly AUR=https://aur.archlinux.org
+readonly DEFAULT_AUR=https://aur.archlinux.org
+# The AUR's base URL in velk's lines; the RPC server's while one runs (see rpc_start).
+AUR=$DEFAULT_AUR velk_aur_url=''
 readonly USER_NAME=velk-e2e
 readonly OTHER_USER=velk-e2e-eve
 readonly REPO=velk-e2e
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readonly HERE
+# shellcheck source=../support/aur_rpc.bash
+. "$HERE/../support/aur_rpc.bash"
 
 skip() {
     echo "SKIP: $*"
@@ -77,19 +83,20 @@ machine_state() {
 }
 
 outside() {
-    local velk=$1
-    [[ -n $velk && -x $velk && ! -d $velk ]] || {
-        echo "usage: run.sh VELK (an executable velk; got '$velk')" >&2
+    local velk=$1 server=$2
+    [[ -n $velk && -x $velk && ! -d $velk && -x $server && ! -d $server ]] || {
+        echo "usage: run.sh VELK AUR_RPC_SERVER (executables; got '$velk' '$server')" >&2
         exit 2
     }
     ((EUID == 0)) ||
         skip "needs root, for namespaces, overlays and a test user (Debian and Arch: run the" \
             "tests as root)"
     local tool
-    for tool in unshare setpriv mount git makepkg pacman vercmp repo-add fakeroot bsdtar sudo useradd; do
+    for tool in unshare setpriv mount git makepkg pacman vercmp repo-add fakeroot bsdtar sudo useradd \
+        curl ip gpg; do
         command -v "$tool" >/dev/null || skip "needs $tool (Debian: apt-get install git makepkg" \
-            "pacman-package-manager fakeroot libarchive-tools sudo util-linux passwd; Arch:" \
-            "pacman -S base-devel git)"
+            "pacman-package-manager fakeroot libarchive-tools sudo util-linux passwd curl iproute2" \
+            "gpg; Arch: pacman -S base-devel git curl iproute2 gnupg)"
     done
     unshare --mount --propagation private --pid --fork --kill-child --mount-proc --ipc --net \
         true 2>/dev/null ||
@@ -101,7 +108,8 @@ outside() {
     ws=$(mktemp -d /tmp/velk-e2e.XXXXXX) || exit 1
     results=$(mktemp /tmp/velk-e2e-results.XXXXXX) || exit 1
     unshare --mount --propagation private --pid --fork --kill-child --mount-proc --ipc --net \
-        bash "$HERE/run.sh" --inside "$(realpath "$velk")" "$ws" "$results" </dev/null
+        bash "$HERE/run.sh" --inside "$(realpath "$velk")" "$(realpath "$server")" "$ws" "$results" \
+        </dev/null
     status=$?
     rmdir "$ws"
     after=$(machine_state)
@@ -130,7 +138,7 @@ outside() {
 # ---------------------------------------------------------------------------------------------
 # Inside the namespaces: the sandbox.
 
-ws='' home='' rootwd=''
+ws='' home='' rootwd='' rpc_server=''
 
 setup() {
     local velk=$1 d name upper work
@@ -145,7 +153,8 @@ setup() {
             skip "needs an overlay over /$d (Debian and Arch: a kernel with overlayfs)"
     done
 
-    mkdir -p "$ws/bin" "$ws/tmp" "$ws/aur" "$ws/home" "$ws/root" "$ws/root-home"
+    ip link set lo up || return 1
+    mkdir -p "$ws/bin" "$ws/tmp" "$ws/aur" "$ws/home" "$ws/root" "$ws/root-home" "$ws/srcinfo"
     chmod 1777 "$ws/tmp"
     # Copied so that the test user can run it wherever the build tree lies.
     cp "$velk" "$ws/bin/velk" && chmod 0755 "$ws/bin/velk" || return 1
@@ -180,6 +189,7 @@ setup() {
         name=$(basename "$d") src=$ws/tmp/$name
         mkdir "$src" && cp "$d/PKGBUILD" "$src/" && chown -R "$USER_NAME:" "$src" &&
             (cd "$src" && as_user makepkg --printsrcinfo >.SRCINFO) &&
+            cp "$src/.SRCINFO" "$ws/srcinfo/$name.SRCINFO" &&
             as_user git -C "$src" init -q -b master &&
             as_user git -C "$src" add PKGBUILD .SRCINFO &&
             as_user git -C "$src" -c user.name=velk-e2e -c user.email=velk-e2e@localhost \
@@ -191,7 +201,12 @@ setup() {
     # unless its global configuration says otherwise (the command line's does not reach the
     # serving side of a local clone).
     git config --file "$ws/root-home/.gitconfig" safe.directory '*' || return 1
-    as_user git init -q --bare "$ws/aur/velk-e2e-nowhere" || return 1
+    as_other git config --global safe.directory '*' || return 1
+    # Names that are no package base: what the AUR serves for each of them.
+    for name in velk-e2e-nowhere velk-e2e-pair-a velk-e2e-pair-b velk-e2e-virt velk-e2e-twice \
+        velk-e2e-tpyo velk-e2e-c; do
+        as_user git init -q --bare "$ws/aur/$name" || return 1
+    done
 
     # The local sync repository, built from repo/ and listed in the test's own pacman.conf.
     mkdir "$ws/repo" && chown "$USER_NAME:" "$ws/repo" || return 1
@@ -216,8 +231,10 @@ setup() {
 clean_env() { # clean_env HOME USER: sets the array env_vars
     env_vars=(HOME="$1" USER="$2" LOGNAME="$2" LC_ALL=C TMPDIR="$ws/tmp"
         PATH="${path_prefix-}/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
-        GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_COUNT=1
-        GIT_CONFIG_KEY_0="url.file://$ws/aur/.insteadOf" GIT_CONFIG_VALUE_0="$AUR/")
+        GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_COUNT=2
+        GIT_CONFIG_KEY_0="url.file://$ws/aur/.insteadOf" GIT_CONFIG_VALUE_0="$DEFAULT_AUR/"
+        GIT_CONFIG_KEY_1="url.file://$ws/aur/.insteadOf" GIT_CONFIG_VALUE_1="$AUR/")
+    [[ -z $velk_aur_url ]] || env_vars+=(VELK_AUR_URL="$velk_aur_url")
 }
 
 # as_user COMMAND [ARG...]: runs COMMAND as the test user in the clean environment.
@@ -280,7 +297,7 @@ check_build_failed() { # check_build_failed PKG CLONE
 
 inside() {
     local velk=$1
-    ws=$2 results=$3
+    rpc_server=$2 ws=$3 results=$4
     setup "$velk" || {
         echo "FAIL - setting up the sandbox" && echo FAIL >>"$results"
         exit 1
@@ -361,8 +378,12 @@ inside() {
     check_build_failed "$pkg" "$clone"
     show_on_failure
 
+    rpc_start
+    check "the RPC server listens" test -n "$velk_aur_url"
     aur_dependencies
     clones_that_fit
+    names_that_are_no_base
+    rpc_stop
     concurrent_installs 2
     concurrent_installs 5
     takeover_race
@@ -383,9 +404,24 @@ no_clone_left() { # no_clone_left NAME...
 }
 readonly AS_DEP="Installed as a dependency for another package" AS_EXPLICIT="Explicitly installed"
 
+# The RPC server, answering from every fixture's .SRCINFO, and velk pointed at it (its clones
+# too) until rpc_stop. It ends by itself after its time all the same.
+rpc_start() {
+    aur_rpc_start "$rpc_server" "$ws" --seconds 240 --requests 100 "$ws"/srcinfo/*.SRCINFO ||
+        return 1
+    AUR=$aur_rpc_url velk_aur_url=$aur_rpc_url
+}
+rpc_stop() {
+    kill "$aur_rpc_pid" 2>/dev/null
+    wait "$aur_rpc_pid" 2>/dev/null
+    AUR=$DEFAULT_AUR velk_aur_url=''
+}
+rpc_requests() { { cat "$ws/rpc.log" 2>/dev/null || true; } | wc -l; }
+
 aur_dependencies() {
-    local pkg=velk-e2e-a
+    local pkg=velk-e2e-a asked
     scenario "install $pkg: it needs velk-e2e-b (AUR), which needs velk-e2e-d (AUR, to build) and velk-e2e-c (sync repository)"
+    asked=$(rpc_requests)
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
     check "velk's lines: the AUR dependencies cloned depth first, built dependencies first" \
@@ -403,6 +439,7 @@ aur_dependencies() {
     check "pacman lists velk-e2e-c of the sync repository as installed" \
         contains "$REPO velk-e2e-c 1.0-1 [installed]" <(pacman -Sl "$REPO")
     check "no clone left" no_clone_left velk-e2e-a velk-e2e-b velk-e2e-d
+    check "the RPC was asked nothing: every name is a package base" equals "$(rpc_requests)" "$asked"
     show_on_failure
 
     pkg="velk-e2e-split"
@@ -413,20 +450,13 @@ aur_dependencies() {
         "building/installing: $pkg" "install successful"
     check "both packages installed" installed velk-e2e-split-libs
     check "no clone left" no_clone_left "$pkg"
+    check "the RPC was asked nothing" equals "$(rpc_requests)" "$asked"
     show_on_failure
 
     pkg="velk-e2e-lonely"
     scenario "install $pkg: it needs a name that neither the repositories nor the AUR have"
-    run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
-    check "standard output: the clones, no build" equals "$(cat "$out")" \
-        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-nowhere" \
-            "cloning: $AUR/velk-e2e-nowhere")"
-    check "standard error: the one error" equals "$(cat "$err")" \
+    check_unresolved "$pkg" velk-e2e-nowhere \
         "error: velk-e2e-nowhere, needed by $pkg: found neither in the sync repositories nor in the aur"
-    check "nothing installed" not_installed "$pkg"
-    check "no clone left" no_clone_left "$pkg" velk-e2e-nowhere
-    show_on_failure
 
     pkg="velk-e2e-needs-new"
     scenario "install $pkg: it needs velk-e2e-ver>=2, version 1 is installed and in the repository"
@@ -528,6 +558,134 @@ clones_that_fit() {
         reason_is velk-e2e-libfoo "$AS_DEP"
     check "$pkg installed explicitly" reason_is "$pkg" "$AS_EXPLICIT"
     check "no clone left" no_clone_left "$pkg" velk-e2e-libfoo
+    show_on_failure
+}
+
+# Names that are no package base: split packages, provides, names the AUR does not know; and
+# what velk keeps or says when installing cannot go as planned.
+names_that_are_no_base() {
+    local pkg=velk-e2e-pair-a
+    scenario "install $pkg: one package of the split base velk-e2e-pair, the other conflicting with it"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the empty clone, then the base's" lines_are "cloning: $AUR/$pkg" \
+        "cloning: $AUR/velk-e2e-pair" "building/installing: velk-e2e-pair" "install successful"
+    check "nothing on standard error from velk" lacks "error:" "$err"
+    check "the RPC was asked for $pkg" contains "/rpc/v5/info?arg[]=$pkg" "$ws/rpc.log"
+    check "$pkg installed explicitly" reason_is "$pkg" "$AS_EXPLICIT"
+    check "velk-e2e-pair-b, built beside it, is not installed" not_installed velk-e2e-pair-b
+    check "no clone left" no_clone_left "$pkg" velk-e2e-pair
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
+
+    pkg="velk-e2e-needs-pair-b"
+    scenario "install $pkg: it needs velk-e2e-pair-b, the other package of velk-e2e-pair"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the base cloned for the dependency" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-pair-b" "cloning: $AUR/velk-e2e-pair-b" \
+        "cloning: $AUR/velk-e2e-pair" "building/installing: velk-e2e-pair" \
+        "building/installing: $pkg" "install successful"
+    check "velk-e2e-pair-b installed as a dependency" reason_is velk-e2e-pair-b "$AS_DEP"
+    check "velk-e2e-pair-a is not installed" not_installed velk-e2e-pair-a
+    check "$pkg installed explicitly" reason_is "$pkg" "$AS_EXPLICIT"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-pair velk-e2e-pair-b
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" velk-e2e-pair-b >/dev/null 2>&1
+
+    pkg="velk-e2e-needs-virt"
+    scenario "install $pkg: it needs velk-e2e-virt, which only velk-e2e-virt-git provides"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the provider cloned" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-virt" "cloning: $AUR/velk-e2e-virt" \
+        "cloning: $AUR/velk-e2e-virt-git" "building/installing: velk-e2e-virt-git" \
+        "building/installing: $pkg" "install successful"
+    check "velk-e2e-virt-git installed as a dependency" reason_is velk-e2e-virt-git "$AS_DEP"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-virt velk-e2e-virt-git
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" velk-e2e-virt-git >/dev/null 2>&1
+
+    pkg="velk-e2e-needs-twice"
+    scenario "install $pkg: it needs velk-e2e-twice, which two AUR packages provide"
+    check_unresolved "$pkg" velk-e2e-twice \
+        "error: velk-e2e-twice, needed by $pkg: several aur packages provide \"velk-e2e-twice\": \"velk-e2e-twice-b\", \"velk-e2e-virt-git\""
+
+    typed_unknown velk-e2e-tpyo "error: velk-e2e-tpyo: not found in the aur"
+    typed_unknown velk-e2e-c \
+        "error: velk-e2e-c: not found in the aur, but in the sync repositories: pacman -S velk-e2e-c"
+
+    pkg="velk-e2e-pair-a"
+    scenario "install $pkg with the RPC unreachable: the AUR's own address, and no network"
+    unreachable() {
+        local AUR=$DEFAULT_AUR velk_aur_url=''
+        run_velk "$home" user install "$pkg" </dev/null
+    }
+    unreachable
+    local line
+    line=$(cat "$err")
+    check "exit status 0" equals "$status" 0
+    check "standard output: the empty clone" equals "$(cat "$out")" "cloning: $DEFAULT_AUR/$pkg"
+    check "standard error: one line, what was tried" \
+        equals "$(wc -l <"$err"):${line%%\" failed: *}" \
+        "1:error: $pkg: curl \"$DEFAULT_AUR/rpc/v5/info?arg[]=$pkg"
+    check "curl's reason follows" not equals "${line#*\" failed: }" "$line"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg"
+    show_on_failure
+
+    pkg="velk-e2e-hello"
+    local eve=$ws/home/$OTHER_USER file
+    scenario "install $pkg as a user whose sudo cannot ask: built, installing it fails (status 14)"
+    run_velk "$eve" other install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: no success line" lines_are "cloning: $AUR/$pkg" "building/installing: $pkg"
+    check "makepkg could not install it" contains "Failed to install built package(s)" "$err"
+    file=$(cd "$eve" && echo "$pkg"-1.0-1-any.pkg.tar*)
+    check "the package file is in the working directory" test -f "$eve/$file"
+    check "one warning names it and how to install it" equals "$(grep '^warning:' "$err")" \
+        "warning: $pkg was built but not installed; to install it: sudo pacman -U $file"
+    check "nothing installed" not_installed "$pkg"
+    check "the clone is gone" absent "$eve/$pkg"
+    show_on_failure
+    rm -f "$eve/$file"
+
+    pkg="velk-e2e-signed"
+    local key=0123456789ABCDEF0123456789ABCDEF01234567
+    scenario "install $pkg: its validpgpkeys names a key that the keyring lacks"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "one warning: the package, the key, and how to get it" \
+        equals "$(grep '^warning:' "$err")" \
+        "warning: $pkg: pgp key $key is not in your keyring; to add it: gpg --recv-keys $key"
+    check "built all the same: none of its sources is signed" lines_are "cloning: $AUR/$pkg" \
+        "building/installing: $pkg" "install successful"
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
+}
+
+# check_unresolved PKG DEP ERROR: installs PKG, whose AUR dependency DEP ends it with ERROR
+# before any build.
+check_unresolved() {
+    local pkg=$1 dep=$2
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "standard output: the clones, no build" equals "$(cat "$out")" \
+        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: $dep" "cloning: $AUR/$dep")"
+    check "standard error: the one error" equals "$(cat "$err")" "$3"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" "$dep"
+    show_on_failure
+}
+
+typed_unknown() { # typed_unknown PKG ERROR: PKG is no name the AUR knows
+    local pkg=$1
+    scenario "install $pkg: a name the AUR does not know"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "standard output: the empty clone" equals "$(cat "$out")" "cloning: $AUR/$pkg"
+    check "standard error: the one error" equals "$(cat "$err")" "$2"
+    check "no clone left" no_clone_left "$pkg"
     show_on_failure
 }
 
@@ -651,9 +809,9 @@ interrupt_build() {
 
 case ${1-} in
 --inside)
-    inside "$2" "$3" "$4"
+    inside "$2" "$3" "$4" "$5"
     ;;
 *)
-    outside "${1-}"
+    outside "${1-}" "${2-}"
     ;;
 esac

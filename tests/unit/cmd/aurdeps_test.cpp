@@ -37,11 +37,17 @@ public:
     // The AUR: name -> .SRCINFO; nullopt is the empty repository the AUR
     // serves for an unknown name. A name not here fails to clone.
     std::map<std::string, std::optional<std::string>> aur;
-    std::set<std::string> installed;                   // dependency strings pacman -T satisfies
-    std::set<std::string> repos;                       // dependency strings pacman -Sp finds
-    std::map<std::string, std::string> refused;        // name -> why it is not cloned
-    std::map<std::string, std::string> unusable;       // name -> why its clone is not built in
-    std::map<std::string, std::string> buildRefusals;  // name -> why it is not built in
+    std::set<std::string> pkgbuildOnly;  // clones with a PKGBUILD but no .SRCINFO
+    // The RPC: what info and provides searches answer, or an error for all.
+    std::vector<cmd::rpc::Package> rpcPackages;
+    std::optional<std::string> rpcError;
+    std::set<std::string> missingKeyring;               // PGP keys the keyring lacks
+    std::map<std::string, BuildOutcome> buildOutcomes;  // name -> how its build ends
+    std::set<std::string> installed;                    // dependency strings pacman -T satisfies
+    std::set<std::string> repos;                        // dependency strings pacman -Sp finds
+    std::map<std::string, std::string> refused;         // name -> why it is not cloned
+    std::map<std::string, std::string> unusable;        // name -> why its clone is not built in
+    std::map<std::string, std::string> buildRefusals;   // name -> why it is not built in
     std::set<std::string> failingBuilds;
     std::set<std::string> failingRemovals;
     std::string stopAfterBuild;  // a build after which velk is told to stop
@@ -49,6 +55,36 @@ public:
     Strings log;
 
     std::string architecture() override { return "x86_64"; }
+    std::string aurUrl() override { return "https://aur.archlinux.org"; }
+    bool holdsPkgbuild(const std::string& name) override {
+        return aur.at(name).has_value() || pkgbuildOnly.count(name);
+    }
+    WorldReply<std::vector<cmd::rpc::Package>> aurInfo(const Strings& names) override {
+        std::string line = "info";
+        std::vector<cmd::rpc::Package> found;
+        for (const auto& n : names) {
+            line += " " + n;
+            for (const auto& p : rpcPackages)
+                if (p.name == n) found.push_back(p);
+        }
+        log.push_back(line);
+        if (rpcError) return {{}, rpcError};
+        return {found, std::nullopt};
+    }
+    WorldReply<std::vector<cmd::rpc::Found>> aurProviders(const std::string& name) override {
+        log.push_back("provides " + name);
+        std::vector<cmd::rpc::Found> found;
+        for (const auto& p : rpcPackages)
+            if (std::find(p.provides.begin(), p.provides.end(), name) != p.provides.end())
+                found.push_back(p);
+        return {found, std::nullopt};
+    }
+    WorldReply<Strings> missingKeys(const Strings& keys) override {
+        Strings missing;
+        for (const auto& k : keys)
+            if (missingKeyring.count(k)) missing.push_back(k);
+        return {missing, std::nullopt};
+    }
     std::optional<std::string> prepareClone(const std::string& name) override {
         if (!refused.count(name)) return std::nullopt;
         return refused.at(name);
@@ -86,10 +122,17 @@ public:
         if (!buildRefusals.count(name)) return std::nullopt;
         return buildRefusals.at(name);
     }
-    bool build(const std::string& name, bool asDependency) override {
-        log.push_back("build " + name + (asDependency ? " --asdeps" : ""));
+    BuildOutcome build(const std::string& name, bool asDependency,
+                       const std::vector<Member>& only) override {
+        std::string line = "build " + name + (asDependency ? " --asdeps" : "");
+        for (const auto& m : only) line += " " + m.name + "=" + m.version;
+        log.push_back(line);
         if (name == stopAfterBuild) stopped = true;
-        return !failingBuilds.count(name);
+        if (buildOutcomes.count(name)) return buildOutcomes.at(name);
+        return {
+            failingBuilds.count(name) ? BuildOutcome::Kind::Failed : BuildOutcome::Kind::Installed,
+            {},
+            {}};
     }
     bool stopping() override { return stopped; }
     std::optional<std::string> remove(const std::string& name) override {
@@ -165,7 +208,7 @@ TEST_F(AurDeps, NothingFromTheAurPrintsWhatAnInstallAlwaysDid) {
         std::optional<std::string> srcinfo;
         Strings asked;
     } cases[] = {
-        {"no .SRCINFO", std::nullopt, {}},
+        {"a PKGBUILD without a .SRCINFO", std::nullopt, {}},
         {"no dependencies", srcinfo("a", {"optdepends = o"}), {}},
         // pacman -U installs split packages together.
         {"its own split packages and what they provide",
@@ -179,6 +222,7 @@ TEST_F(AurDeps, NothingFromTheAurPrintsWhatAnInstallAlwaysDid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         world.aur = {{"a", c.srcinfo}};
+        world.pkgbuildOnly = {"a"};
         world.installed = {"i"};
         world.repos = {"r>=1"};
         install();
@@ -228,7 +272,7 @@ TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependen
           {"b", srcinfo("b", {"depends = x>=2"})},
           {"x", std::nullopt}},
          "error: x>=2, needed by b: found neither in the sync repositories nor in the aur\n",
-         {"remove a", "remove b", "remove x"}},
+         {"remove x", "remove a", "remove b"}},  // an empty clone goes at once
         {"a clone that fails",
          {{"a", srcinfo("a", {"depends = b", "depends = d"})}, {"b", srcinfo("b", {})}},
          "error: d, needed by a: git clone failed: exit status 128\nfatal: no d\n",
@@ -435,3 +479,162 @@ TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+cmd::rpc::Package rpcPackage(const std::string& name, const std::string& base,
+                             const Strings& provides = {}) {
+    cmd::rpc::Package p;
+    p.name = name;
+    p.base = base;
+    p.version = "1-1";
+    p.provides = provides;
+    return p;
+}
+
+}  // namespace
+
+// A name whose clone is empty is looked up through the RPC: its base is
+// cloned instead, once for all the packages of it that are needed, and only
+// those are installed.
+TEST_F(AurDeps, ANameThatIsNoBaseIsBuiltFromTheBaseThatHasIt) {
+    world.aur = {{"a-dkms", std::nullopt},
+                 {"a", srcinfo("a", {"\npkgname = a-dkms", "depends = libx", "depends = liby",
+                                     "depends = a"})},
+                 {"libx", std::nullopt},
+                 {"liby", std::nullopt},
+                 {"l", srcinfo("l", {"\npkgname = libx", "\npkgname = liby", "conflicts = l"})}};
+    world.rpcPackages = {rpcPackage("a-dkms", "a"), rpcPackage("libx", "l"),
+                         rpcPackage("liby", "l")};
+    install("a-dkms");
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a-dkms\ncloning: " + kUrl +
+                             "a\naur dependencies: libx liby\ncloning: " + kUrl +
+                             "libx\ncloning: " + kUrl + "l\ncloning: " + kUrl +
+                             "liby\nbuilding/installing: l\nbuilding/installing: a\n"
+                             "install successful\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(world.log, (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a",
+                                  "-T libx liby", "-Sp libx", "-Sp liby", "clone libx",
+                                  "remove libx", "info libx", "clone l", "clone liby",
+                                  "remove liby", "info liby", "build l --asdeps libx=1-1 liby=1-1",
+                                  "build a a-dkms=1-1", "remove a", "remove l"}));
+
+    // Every package of the base is wanted: makepkg installs them itself.
+    world.aur["a"] = srcinfo("a-dkms", {"depends = libx"});
+    world.rpcPackages = {rpcPackage("a-dkms", "a"), rpcPackage("libx", "a-libs")};
+    world.aur["a-libs"] = srcinfo("libx", {});
+    install("a-dkms");
+    EXPECT_EQ(logged("build"), (Strings{"build a-libs --asdeps", "build a"}));
+
+    // What the base's clone builds or provides must be the name asked for.
+    world.aur["a"] = srcinfo("a", {});
+    install("a-dkms");
+    EXPECT_EQ(err.str(), "error: a-dkms: the clone of a offers a 1-1\n");
+    EXPECT_EQ(logged("build"), Strings{});
+}
+
+TEST_F(AurDeps, ANameThatOnlyAProviderHasIsBuiltFromItsOneProvider) {
+    world.aur = {{"a", srcinfo("a", {"depends = libfoo.so>=2"})},
+                 {"libfoo.so", std::nullopt},
+                 {"foo-git", srcinfo("foo-git", {"provides = libfoo.so=2"})},
+                 {"foo", srcinfo("foo", {"provides = libfoo.so=1"})}};
+    world.rpcPackages = {rpcPackage("foo-git", "foo-git", {"libfoo.so"})};
+    install();
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: libfoo.so\ncloning: " + kUrl +
+                             "libfoo.so\ncloning: " + kUrl +
+                             "foo-git\nbuilding/installing: foo-git\nbuilding/installing: a\n"
+                             "install successful\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(logged("build"), (Strings{"build foo-git --asdeps", "build a"}));
+
+    // Several: no guess, nothing built; they are listed.
+    world.rpcPackages.push_back(rpcPackage("foo", "foo", {"libfoo.so"}));
+    install();
+    EXPECT_EQ(err.str(),
+              "error: libfoo.so>=2, needed by a: several aur packages provide \"libfoo.so\": "
+              "\"foo\", \"foo-git\"\n");
+    EXPECT_EQ(logged("build"), Strings{});
+    EXPECT_EQ(logged("remove"), (Strings{"remove libfoo.so", "remove a"}));
+
+    // The version rules hold for what a provider offers.
+    world.rpcPackages = {rpcPackage("foo", "foo", {"libfoo.so"})};
+    install();
+    EXPECT_EQ(err.str(),
+              "error: libfoo.so>=2, needed by a: the clone of foo offers foo 1-1, "
+              "libfoo.so=1\n");
+}
+
+TEST_F(AurDeps, ATypedNameTheAurDoesNotKnowEndsBeforeAnyBuild) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> rpcError;
+        std::string err;
+        Strings log;
+    } cases[] = {
+        {"typo",
+         std::nullopt,
+         "error: typo: not found in the aur\n",
+         {"clone typo", "remove typo", "info typo", "provides typo", "-Sp typo"}},
+        {"firefox",
+         std::nullopt,
+         "error: firefox: not found in the aur, but in the sync repositories: pacman -S "
+         "firefox\n",
+         {"clone firefox", "remove firefox", "info firefox", "provides firefox", "-Sp firefox"}},
+        {"typo",
+         "curl \"https://aur.archlinux.org/rpc/v5/info?arg[]=typo\" failed: Could not connect",
+         "error: typo: curl \"https://aur.archlinux.org/rpc/v5/info?arg[]=typo\" failed: Could "
+         "not connect\n",
+         {"clone typo", "remove typo", "info typo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        world.aur = {{c.name, std::nullopt}};
+        world.repos = {"firefox"};
+        world.rpcError = c.rpcError;
+        install(c.name);
+        EXPECT_EQ(out.str(), "cloning: " + kUrl + c.name + "\n");
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(world.log, c.log);
+    }
+    // A dependency's lookup that fails names who needs it.
+    world.aur = {{"a", srcinfo("a", {"depends = d"})}, {"d", std::nullopt}};
+    world.rpcError = "curl \"u\" failed: Could not connect";
+    install();
+    EXPECT_EQ(err.str(), "error: d, needed by a: curl \"u\" failed: Could not connect\n");
+}
+
+TEST_F(AurDeps, APackageBuiltButNotInstalledIsKeptAndNamed) {
+    world.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {})}};
+    world.buildOutcomes["a"] = {BuildOutcome::Kind::NotInstalled, {"a-1-1-any.pkg.tar.zst"}, {}};
+    install();
+    EXPECT_EQ(out.str().find("install successful"), std::string::npos);
+    EXPECT_EQ(err.str(),
+              "warning: a was built but not installed; to install it: sudo pacman -U "
+              "a-1-1-any.pkg.tar.zst\n");
+
+    // A dependency's: with --asdeps, and nothing after it is built.
+    world.buildOutcomes = {{"b",
+                            {BuildOutcome::Kind::NotInstalled,
+                             {"b-1-1-any.pkg.tar.zst", "/pkgdest/b-doc-1-1-any.pkg.tar.zst"},
+                             {"\"b-x-1-1-any.pkg.tar.zst\": the working directory has a file "
+                              "of that name"}}}};
+    install();
+    EXPECT_EQ(logged("build"), Strings{"build b --asdeps"});
+    EXPECT_EQ(err.str(),
+              "warning: b was built but not installed; to install it: sudo pacman -U --asdeps "
+              "b-1-1-any.pkg.tar.zst /pkgdest/b-doc-1-1-any.pkg.tar.zst\n"
+              "warning: kept the clone b: \"b-x-1-1-any.pkg.tar.zst\": the working directory has "
+              "a file of that name\n");
+}
+
+TEST_F(AurDeps, KeysTheKeyringLacksAreNamedBeforeTheFirstBuild) {
+    world.aur = {{"a", srcinfo("a", {"depends = b", "validpgpkeys = K1", "validpgpkeys = K2"})},
+                 {"b", srcinfo("b", {"validpgpkeys = K3\x1b[2J"})}};
+    world.missingKeyring = {"K1", "K3\x1b[2J"};
+    install();
+    EXPECT_EQ(err.str(),
+              "warning: b: pgp key \"K3\\x1b[2J\" is not in your keyring; to add it: gpg "
+              "--recv-keys \"K3\\x1b[2J\"\n"
+              "warning: a: pgp key K1 is not in your keyring; to add it: gpg --recv-keys K1\n");
+    EXPECT_EQ(logged("build"), (Strings{"build b --asdeps", "build a"}));
+}

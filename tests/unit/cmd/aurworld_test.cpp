@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+constexpr auto Installed = cmd::aurdeps::BuildOutcome::Kind::Installed;
 
 // Each tool appends "NAME ARGS... @ CWD" to $TOOL_LOG, prints $TOOL_OUTPUT
 // and exits with $TOOL_STATUS; `pacman -Qq` answers on its own, printing
@@ -157,7 +158,7 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     EXPECT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
     fs::create_directories(work / "b" / "src");
     EXPECT_EQ(world->buildRefused("b"), std::nullopt);
-    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
                              "\npacman -Qq -- b @ " + work.string() +
                              "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
@@ -166,22 +167,22 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     // newer version, keeps its install reason: no --asdeps. One that only
     // provides the name is another package: the new one is a dependency.
     setenv("TOOL_QUERY", "b", 1);
-    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
                              (work / "b").string() + "\n");
     setenv("TOOL_QUERY", "b-provider", 1);
-    EXPECT_TRUE(world->build("b", true));
+    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_NE(takeLog().find("makepkg -si --asdeps --noconfirm"), std::string::npos);
     unsetenv("TOOL_QUERY");
     // The typed package: no --asdeps, no question.
-    EXPECT_TRUE(world->build("b", false));
+    EXPECT_EQ(world->build("b", false, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b").string() + "\n");
 
     // makepkg starts in the directory that was checked, not in whatever
     // the name leads to by then.
     fs::rename(work / "b", work / "b-moved");
     fs::create_directory(work / "b");
-    EXPECT_TRUE(world->build("b", false));
+    EXPECT_EQ(world->build("b", false, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b-moved").string() + "\n");
     // Nor is anything removed that is not the directory it made.
     EXPECT_EQ(world->remove("b"), "openat b: not the directory velk made");
@@ -332,3 +333,97 @@ TEST_F(SystemWorld, PacmanInterruptedEndsVelkByTheSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// makepkg that builds the packages b and b-x of version 1-1 in the clone and
+// lists their files, exiting $MAKEPKG_STATUS from a build.
+const char* const kMakepkg =
+    "#!/bin/sh\n"
+    "echo \"makepkg $* @ $(pwd -P)\" >>\"$TOOL_LOG\"\n"
+    "if [ \"$1\" = --packagelist ]; then\n"
+    "  echo '==> WARNING: a message, not a file'\n"
+    "  for p in b b-x; do echo \"$PWD/$p-1-1-any.pkg.tar.zst\"; done\n"
+    "  exit 0\n"
+    "fi\n"
+    "for p in b b-x; do echo \"$p\" >\"$p-1-1-any.pkg.tar.zst\"; done\n"
+    ": >b-1-1-any.pkg.tar.zst.sig\n"
+    "exit \"${MAKEPKG_STATUS:-0}\"\n";
+
+}  // namespace
+
+// What makepkg built is never lost to an install that failed; of a split
+// base only the packages asked for are installed.
+TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
+    std::ofstream(root / "bin" / "makepkg") << kMakepkg;
+    std::ofstream(root / "bin" / "sudo") << kTool;
+    fs::permissions(root / "bin" / "sudo", fs::perms::owner_all);
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard, "http://mirror.example");
+    const fs::path clone = work / "b";
+    // A fresh clone of b, whose build ends with `makepkg`, sudo with `sudo`.
+    auto cloned = [&](int makepkg, int sudo) {
+        tool("", 0);
+        ASSERT_EQ(world->prepareClone("b"), std::nullopt);
+        ASSERT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+        tool("", sudo);
+        setenv("MAKEPKG_STATUS", std::to_string(makepkg).c_str(), 1);
+    };
+    cloned(0, 0);
+    EXPECT_EQ(world->build("b", false, {{"b-x", "1-1"}}).kind, Installed);
+    EXPECT_EQ(takeLog(), "git clone http://mirror.example/b @ " + work.string() +
+                             "\nmakepkg -s --noconfirm @ " + clone.string() +
+                             "\nmakepkg --packagelist @ " + clone.string() +
+                             "\nsudo pacman -U --noconfirm -- " + clone.string() +
+                             "/b-x-1-1-any.pkg.tar.zst @ " + work.string() + "\n");
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+
+    // makepkg's status 14: built, not installed. The files (with their
+    // signatures) move into the working directory, the clone goes.
+    cloned(14, 0);
+    auto kept = world->build("b", false, {});
+    EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
+    EXPECT_EQ(kept.files, (Strings{"b-1-1-any.pkg.tar.zst", "b-x-1-1-any.pkg.tar.zst"}));
+    EXPECT_EQ(kept.problems, Strings{});
+    EXPECT_EQ(slurp(work / "b-x-1-1-any.pkg.tar.zst"), "b-x\n");
+    EXPECT_TRUE(fs::exists(work / "b-1-1-any.pkg.tar.zst.sig"));
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+    EXPECT_FALSE(fs::exists(clone));
+
+    // pacman -U of the packages asked for fails the same way; a file of that
+    // name in the working directory is not replaced, and keeps the clone.
+    fs::remove(work / "b-1-1-any.pkg.tar.zst");
+    cloned(0, 1);
+    kept = world->build("b", true, {{"b", "1-1"}});
+    EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
+    EXPECT_EQ(kept.files, Strings{"b-1-1-any.pkg.tar.zst"});
+    EXPECT_NE(takeLog().find("sudo pacman -U --noconfirm --asdeps -- " + clone.string() +
+                             "/b-1-1-any.pkg.tar.zst @"),
+              std::string::npos);
+    EXPECT_EQ(kept.problems, Strings{"\"b-1-1-any.pkg.tar.zst.sig\": the working directory has a "
+                                     "file of that name"});
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+    EXPECT_TRUE(fs::exists(clone / "b-1-1-any.pkg.tar.zst.sig"));
+
+    // A build that failed is just that.
+    fs::remove_all(clone);
+    cloned(4, 0);
+    EXPECT_EQ(world->build("b", false, {}).kind, cmd::aurdeps::BuildOutcome::Kind::Failed);
+    unsetenv("MAKEPKG_STATUS");
+}
+
+// A clone without a PKGBUILD is what the AUR serves for a name that is no
+// package base; the RPC is then asked through curl, whose absence is said
+// in one line.
+TEST_F(SystemWorld, TellsAnEmptyCloneAndWhyTheRpcCannotBeAsked) {
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard, "http://mirror.example");
+    ASSERT_EQ(world->prepareClone("b"), std::nullopt);
+    ASSERT_EQ(world->clone("b").kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+    EXPECT_FALSE(world->holdsPkgbuild("b"));
+    std::ofstream(work / "b" / "PKGBUILD") << "pkgname=b\n";
+    EXPECT_TRUE(world->holdsPkgbuild("b"));
+    EXPECT_EQ(world->aurInfo({"b"}).error,
+              "curl \"http://mirror.example/rpc/v5/info?arg[]=b\" failed: exec: \"curl\": "
+              "executable file not found in $PATH");
+}
