@@ -34,20 +34,20 @@ case $mode in
 pages)
     want=(velk velk-completion velk-completion-bash velk-completion-fish
         velk-completion-powershell velk-completion-zsh velk-help velk-install velk-uninstall)
-    check "one page per command, the built-in ones included" \
+    check_silent "one page per command, the built-in ones included" \
         diff <(printf '%s\n' "${want[@]}") <(cd "$work" && printf '%s\n' *.1 | sed 's/\.1$//' | sort)
     for page in velk velk-install velk-uninstall; do
-        check "$page.1 has its exit status" has_section "$page" '.SH "EXIT STATUS"'
+        check_silent "$page.1 has its exit status" has_section "$page" '.SH "EXIT STATUS"'
     done
-    check "velk-completion.1 has its environment" has_section velk-completion '.SH ENVIRONMENT'
-    check "velk-completion.1 has its files" has_section velk-completion '.SH FILES'
+    check_silent "velk-completion.1 has its environment" has_section velk-completion '.SH ENVIRONMENT'
+    check_silent "velk-completion.1 has its files" has_section velk-completion '.SH FILES'
     ;;
 groff | mandoc | man)
     for page in "$work"/*.1; do
         case $mode in
-        groff) check "groff accepts $(basename "$page")" groff -man -ww -z "$page" ;;
-        mandoc) check "mandoc accepts $(basename "$page")" mandoc -Tlint "$page" ;;
-        man) check "man renders $(basename "$page")" renders "$page" ;;
+        groff) check_silent "groff accepts $(basename "$page")" groff -man -ww -z "$page" ;;
+        mandoc) check_silent "mandoc accepts $(basename "$page")" mandoc -Tlint "$page" ;;
+        man) check_silent "man renders $(basename "$page")" renders "$page" ;;
         esac
     done
     ;;

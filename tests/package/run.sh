@@ -94,19 +94,19 @@ srcinfo() {
         grep -qxF "$line" "$work/dist/.SRCINFO" || echo "no line '$line' in .SRCINFO"
     done
 }
-check "dist writes the PKGBUILD's .SRCINFO" srcinfo
+check_silent "dist writes the PKGBUILD's .SRCINFO" srcinfo
 # The build: from `Starting build()` to `Starting check()`.
 warnings() {
     sed -n '/Starting build()/,/Starting check()/p' "$work/makepkg.log" |
         grep -E '(^|[: ])warning: |^CMake Warning' | head -n 20
 }
-check "the build under Arch's flags prints no warning" warnings
+check_silent "the build under Arch's flags prints no warning" warnings
 checked() {
     grep -q 'Starting check()' "$work/makepkg.log" || echo "check() did not run"
     grep -Eq '^100% tests passed, 0 tests failed out of [1-9]' "$work/makepkg.log" ||
         echo "check() did not pass every test"
 }
-check "check() ran the tests, and they passed" checked
+check_silent "check() ran the tests, and they passed" checked
 # What check() skipped, and why.
 grep -E '^\s+[0-9]+ - .*\(Skipped\)$' "$work/makepkg.log" | sed 's/^\s*/check() skipped /'
 # The flags that CMake was given are makepkg.conf's, LTO and the debug
@@ -118,7 +118,7 @@ flags() {
     done
     grep -q '^CMAKE_EXE_LINKER_FLAGS:STRING=.*-z,now' "$cache" || echo "LDFLAGS lack -z,now"
 }
-check "the build had Arch's flags" flags
+check_silent "the build had Arch's flags" flags
 
 pkg=$(find "$work/build" -maxdepth 1 -name "velk-$version-*.pkg.tar.*" ! -name 'velk-debug-*')
 [[ -f $pkg ]] || {
@@ -127,13 +127,13 @@ pkg=$(find "$work/build" -maxdepth 1 -name "velk-$version-*.pkg.tar.*" ! -name '
     exit 1
 }
 debug=$(find "$work/build" -maxdepth 1 -name "velk-debug-$version-*.pkg.tar.*")
-check "makepkg made the debug package too" test -f "$debug"
+check_silent "makepkg made the debug package too" test -f "$debug"
 bsdtar -tf "$pkg" | sort >"$work/contents"
 holds() {
     local f
     for f in "$@"; do grep -qxF "$f" "$work/contents" || echo "missing $f"; done
 }
-check "the package holds the binary, the completions, README and LICENSE" holds \
+check_silent "the package holds the binary, the completions, README and LICENSE" holds \
     usr/bin/velk usr/share/bash-completion/completions/velk usr/share/zsh/site-functions/_velk \
     usr/share/fish/vendor_completions.d/velk.fish usr/share/doc/velk/README.md \
     usr/share/licenses/velk/LICENSE
@@ -146,8 +146,8 @@ has_pages() {
         grep -qxE "usr/share/man/man1/$p\.1(\.gz)?" "$work/contents" || echo "missing $p.1"
     done
 }
-check "the package holds every manual page" has_pages
-check "the package is MIT licensed" grep -qx 'license = MIT' <(bsdtar -xOf "$pkg" .PKGINFO)
+check_silent "the package holds every manual page" has_pages
+check_silent "the package is MIT licensed" grep -qx 'license = MIT' <(bsdtar -xOf "$pkg" .PKGINFO)
 
 mkdir "$work/root"
 bsdtar -xf "$pkg" -C "$work/root"
@@ -157,18 +157,18 @@ renders() {
     out=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null) || echo "man -l $1 failed"
     printf '%s' "$out"
 }
-for page in "${pages[@]}"; do check "man -l renders $page from the package" renders "$page"; done
+for page in "${pages[@]}"; do check_silent "man -l renders $page from the package" renders "$page"; done
 runs() {
     [[ $("$work/root/usr/bin/velk" help install) == "installs a package from the aur"* ]] ||
         echo "the packaged velk does not answer 'velk help install'"
 }
-check "the packaged velk runs" runs
+check_silent "the packaged velk runs" runs
 linked() {
     local out
     out=$(sh "$inspect" dynamic "$work/root/usr/bin/velk" dynamic "$readelf" "$nm") ||
         printf '%s\n' "$out"
 }
-check "the packaged velk is a PIE with full RELRO that needs only libc" linked
+check_silent "the packaged velk is a PIE with full RELRO that needs only libc" linked
 # velk-completion(1) names where the completion scripts went.
 completion_page() {
     local page=$work/root/usr/share/man/man1/velk-completion.1.gz text
@@ -178,5 +178,5 @@ completion_page() {
         echo "velk-completion(1) does not name /usr/share/bash-completion/completions/velk"
     if grep -q '/usr/local' <<<"$text"; then echo "velk-completion(1) names /usr/local"; fi
 }
-check "the packaged manual pages name the package's paths" completion_page
+check_silent "the packaged manual pages name the package's paths" completion_page
 exit $fail

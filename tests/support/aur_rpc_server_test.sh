@@ -69,34 +69,34 @@ get() { # get PATH: the answer's body on standard output, curl's status as ours
 }
 
 start --requests 5 --seconds 60 "$work/utils.SRCINFO" "$work/libfoo.SRCINFO"
-check "it listens and says on which port" test -n "$base"
+check_silent "it listens and says on which port" test -n "$base"
 
-check "an info answer for a split member, an unknown name left out" equals \
+check_silent "an info answer for a split member, an unknown name left out" equals \
     "$(get '/rpc/v5/info?arg[]=nvidia-470xx-dkms&arg[]=nosuch&arg[]=libfoo%2Dgit')" \
     '{"version":5,"type":"multiinfo","resultcount":2,"results":[{"Name":"nvidia-470xx-dkms","PackageBase":"nvidia-470xx-utils","Version":"1:470.256.02-3","Depends":["dkms","nvidia-470xx-utils=470.256.02"],"MakeDepends":["linux-headers"]},{"Name":"libfoo-git","PackageBase":"libfoo-git","Version":"r12.abc-1","CheckDepends":["bats"],"Provides":["libfoo.so=1-64","libfoo"]}]}'
-check "a provides search, by the provide's name" equals \
+check_silent "a provides search, by the provide's name" equals \
     "$(get '/rpc/v5/search/libfoo.so?by=provides')" \
     '{"version":5,"type":"search","resultcount":1,"results":[{"Name":"libfoo-git","PackageBase":"libfoo-git","Version":"r12.abc-1"}]}'
-check "another search field: the error answer" equals "$(get '/rpc/v5/search/x?by=name')" \
+check_silent "another search field: the error answer" equals "$(get '/rpc/v5/search/x?by=name')" \
     '{"version":5,"type":"error","resultcount":0,"results":[],"error":"Incorrect by field specified."}'
 get /nowhere >/dev/null 2>"$work/err"
-check "an unknown path: curl -f fails with 22" equals "$?" 22
+check_silent "an unknown path: curl -f fails with 22" equals "$?" 22
 get '/rpc/v5/info?arg[]=nvidia-470xx-utils' >/dev/null
 wait "$pid"
-check "after its five requests it ends by itself, with status 0" equals "$?" 0
-check "the log holds each request's target" equals "$(cat "$work/rpc.log")" "$(printf '%s\n' \
+check_silent "after its five requests it ends by itself, with status 0" equals "$?" 0
+check_silent "the log holds each request's target" equals "$(cat "$work/rpc.log")" "$(printf '%s\n' \
     '/rpc/v5/info?arg[]=nvidia-470xx-dkms&arg[]=nosuch&arg[]=libfoo%2Dgit' \
     '/rpc/v5/search/libfoo.so?by=provides' '/rpc/v5/search/x?by=name' /nowhere \
     '/rpc/v5/info?arg[]=nvidia-470xx-utils')"
 
 printf '{"type":"multiinfo","results":[' >"$work/raw"
 start --requests 1 --raw "$work/raw"
-check "--raw: any bytes, for every request" equals "$(get /rpc/v5/info?arg[]=x)" \
+check_silent "--raw: any bytes, for every request" equals "$(get /rpc/v5/info?arg[]=x)" \
     '{"type":"multiinfo","results":['
 wait "$pid"
 
 start --seconds 1 "$work/libfoo.SRCINFO"
 wait "$pid"
-check "asked nothing, it ends by itself after its time" equals "$?" 0
+check_silent "asked nothing, it ends by itself after its time" equals "$?" 0
 
 exit "$fail"
