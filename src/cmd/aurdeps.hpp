@@ -83,6 +83,12 @@ public:
     /// Clones the AUR repository `name` into the working directory, git's
     /// arguments being "clone" and the URL, and checks what it got.
     virtual CloneOutcome clone(const std::string& name) = 0;
+    /// clone() for each of `names` (all prepared), several at once, each
+    /// outcome in the place of its name; once one has failed no further
+    /// clone starts, and those not tried are nullopt. This one clones them
+    /// one after another.
+    virtual std::vector<std::optional<CloneOutcome>> cloneAll(
+        const std::vector<std::string>& names);
     /// Whether the clone `name` holds a PKGBUILD: the AUR serves a name that
     /// is not a package base as an empty repository.
     virtual bool holdsPkgbuild(const std::string& name) = 0;
@@ -101,8 +107,10 @@ public:
     /// package satisfies.
     virtual WorldReply<std::vector<std::string>> unsatisfied(
         const std::vector<std::string>& deps) = 0;
-    /// Whether the sync repositories can satisfy `dep`.
-    virtual WorldReply<bool> inRepositories(const std::string& dep) = 0;
+    /// Of `deps`, those that the sync repositories cannot satisfy; a pacman
+    /// failure for any other reason than "target not found" is an error.
+    virtual WorldReply<std::vector<std::string>> notInRepositories(
+        const std::vector<std::string>& deps) = 0;
     /// Compares two versions as pacman does: below, equal or above 0 when
     /// `a` is older than, the same as or newer than `b`.
     virtual WorldReply<int> compareVersions(const std::string& a, const std::string& b) = 0;

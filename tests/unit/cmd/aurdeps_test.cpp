@@ -101,18 +101,22 @@ public:
         return {aur.at(name), std::nullopt};
     }
     WorldReply<Strings> unsatisfied(const Strings& deps) override {
-        std::string line = "-T";
+        return pacman("-T", deps, installed);
+    }
+    WorldReply<Strings> notInRepositories(const Strings& deps) override {
+        return pacman("-Sp", deps, repos);
+    }
+    // One pacman call logged as "OPTION DEP...": those of `deps` not in `has`.
+    WorldReply<Strings> pacman(const std::string& option, const Strings& deps,
+                               const std::set<std::string>& has) {
+        std::string line = option;
         Strings missing;
         for (const auto& d : deps) {
             line += " " + d;
-            if (!installed.count(d)) missing.push_back(d);
+            if (!has.count(d)) missing.push_back(d);
         }
         log.push_back(line);
         return {missing, std::nullopt};
-    }
-    WorldReply<bool> inRepositories(const std::string& dep) override {
-        log.push_back("-Sp " + dep);
-        return {repos.count(dep) > 0, std::nullopt};
     }
     WorldReply<int> compareVersions(const std::string& a, const std::string& b) override {
         log.push_back("vercmp " + a + " " + b);
@@ -180,26 +184,11 @@ TEST_F(AurDeps, ClonesEachOnceDepthFirstAndBuildsDependenciesFirstTheTargetLast)
                              "building/installing: b\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(world.log, (Strings{"clone a",
-                                  "-T b i d",
-                                  "-Sp b",
-                                  "-Sp d",
-                                  "clone b",
-                                  "-T d>=2 c e",
-                                  "-Sp d>=2",
-                                  "-Sp c",
-                                  "-Sp e",
-                                  "clone e",
-                                  "clone d",
-                                  "vercmp 2-1 2",
-                                  "build d --asdeps",
-                                  "build e --asdeps",
-                                  "build b --asdeps",
-                                  "build a",
-                                  "remove a",
-                                  "remove b",
-                                  "remove e",
-                                  "remove d"}));
+    // pacman is asked once a level, and a level's clones are made together.
+    EXPECT_EQ(world.log, (Strings{"clone a", "-T b i d", "-Sp b d", "clone b", "clone d",
+                                  "-T d>=2 c e", "-Sp d>=2 c e", "clone e", "vercmp 2-1 2",
+                                  "build d --asdeps", "build e --asdeps", "build b --asdeps",
+                                  "build a", "remove a", "remove b", "remove e", "remove d"}));
 }
 
 TEST_F(AurDeps, NothingFromTheAurPrintsWhatAnInstallAlwaysDid) {
@@ -445,7 +434,7 @@ TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
     EXPECT_EQ(err.str(),
               "error: d, needed by a: cannot clone into \"d\": it is an empty directory\n");
     EXPECT_EQ(world.log,
-              (Strings{"clone a", "-T b d", "-Sp b", "-Sp d", "clone b", "remove a", "remove b"}));
+              (Strings{"clone a", "-T b d", "-Sp b d", "clone b", "remove a", "remove b"}));
 }
 
 TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
@@ -459,8 +448,8 @@ TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
             if (failT) return {{}, "pacman -T failed: exec: \"pacman\": not found\n"};
             return FakeWorld::unsatisfied(deps);
         }
-        WorldReply<bool> inRepositories(const std::string&) override {
-            return {false, "pacman -Sp failed: signal: interrupt\n"};
+        WorldReply<Strings> notInRepositories(const Strings&) override {
+            return {{}, "pacman -Sp failed: signal: interrupt\n"};
         }
     } broken;
     broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {})}};
@@ -513,11 +502,11 @@ TEST_F(AurDeps, ANameThatIsNoBaseIsBuiltFromTheBaseThatHasIt) {
                              "liby\nbuilding/installing: l\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(world.log, (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a",
-                                  "-T libx liby", "-Sp libx", "-Sp liby", "clone libx",
-                                  "remove libx", "info libx", "clone l", "clone liby",
-                                  "remove liby", "info liby", "build l --asdeps libx=1-1 liby=1-1",
-                                  "build a a-dkms=1-1", "remove a", "remove l"}));
+    EXPECT_EQ(world.log,
+              (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a", "-T libx liby",
+                       "-Sp libx liby", "clone libx", "clone liby", "remove libx", "info libx",
+                       "clone l", "remove liby", "info liby", "build l --asdeps libx=1-1 liby=1-1",
+                       "build a a-dkms=1-1", "remove a", "remove l"}));
 
     // Every package of the base is wanted: makepkg installs them itself.
     world.aur["a"] = srcinfo("a-dkms", {"depends = libx"});
