@@ -437,6 +437,101 @@ TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
               (Strings{"clone a", "-T b d", "-Sp b d", "clone b", "remove a", "remove b"}));
 }
 
+// The expected output with the AUR's URL before each cloned name.
+std::string withUrl(std::string text) {
+    for (size_t at = 0; (at = text.find("cloning: ", at)) != std::string::npos; at += 9)
+        text.insert(at + 9, kUrl);
+    return text;
+}
+
+TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogetherPrintingDepthFirst) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::optional<std::string>> aur;
+        std::string out;  // up to the first build
+        Strings asked;    // the clones and pacman calls
+    } cases[] = {
+        {"flat",
+         {{"a", srcinfo("a", {"depends = b", "depends = c", "depends = r"})},
+          {"b", srcinfo("b", {})},
+          {"c", srcinfo("c", {})}},
+         "cloning: a\naur dependencies: b c\ncloning: b\ncloning: c\n",
+         {"clone a", "-T b c r", "-Sp b c r", "clone b", "clone c"}},
+        {"two levels, a dependency shared across them",
+         {{"a", srcinfo("a", {"depends = b", "depends = c"})},
+          {"b", srcinfo("b", {"depends = x", "depends = r"})},
+          {"c", srcinfo("c", {"depends = y", "depends = x>=1", "depends = i", "depends = b"})},
+          {"x", srcinfo("x", {})},
+          {"y", srcinfo("y", {"depends = r"})}},
+         "cloning: a\naur dependencies: b c\ncloning: b\naur dependencies: x\ncloning: x\n"
+         "cloning: c\naur dependencies: y\ncloning: y\n",
+         {"clone a", "-T b c", "-Sp b c", "clone b", "clone c", "-T x r y x>=1 i", "-Sp x r y x>=1",
+          "clone x", "clone y"}},
+        {"from the repositories only",
+         {{"a", srcinfo("a", {"depends = r", "depends = i"})}},
+         "cloning: a\n",
+         {"clone a", "-T r i", "-Sp r"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.aur = c.aur;
+        world.installed = {"i"};
+        world.repos = {"r"};
+        install();
+        EXPECT_EQ(out.str().substr(0, out.str().find("building")), withUrl(c.out));
+        EXPECT_EQ(err.str(), "");
+        Strings asked;
+        for (const auto& entry : world.log)
+            if (entry.rfind("clone", 0) == 0 || entry[0] == '-') asked.push_back(entry);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+// Clones of a level run together: all of them have run when a failure is
+// seen.
+struct AllAtOnce : FakeWorld {
+    std::vector<std::optional<CloneOutcome>> cloneAll(const Strings& names) override {
+        std::vector<std::optional<CloneOutcome>> got;
+        for (const auto& n : names) got.push_back(clone(n));
+        return got;
+    }
+};
+
+TEST_F(AurDeps, AFailureAheadIsPrintedInItsTurnAndEveryCloneMadeGoes) {
+    // c is not in the AUR. d, cloned with it, is never reached; x, a level
+    // further, is cloned in its turn.
+    AllAtOnce together;
+    together.aur = {{"a", srcinfo("a", {"depends = b", "depends = c", "depends = d"})},
+                    {"b", srcinfo("b", {"depends = x"})},
+                    {"d", srcinfo("d", {})},
+                    {"x", srcinfo("x", {})}};
+    cmd::aurdeps::install("a", together, out, err);
+    EXPECT_EQ(out.str(), withUrl("cloning: a\naur dependencies: b c d\ncloning: b\n"
+                                 "aur dependencies: x\ncloning: x\ncloning: c\n"));
+    EXPECT_EQ(err.str(), "error: c, needed by a: git clone failed: exit status 128\nfatal: no c\n");
+    EXPECT_EQ(together.log, (Strings{"clone a", "-T b c d", "-Sp b c d", "clone b", "clone c",
+                                     "clone d", "-T x", "-Sp x", "clone x", "remove c", "remove a",
+                                     "remove b", "remove x", "remove d"}));
+
+    // pacman failing for another reason than an unknown name: one error
+    // quoting it, nothing built.
+    struct NoRepositories : FakeWorld {
+        WorldReply<Strings> notInRepositories(const Strings& deps) override {
+            if (deps != Strings{"b"}) return {{}, "pacman -Sp failed: exit status 1\nerror: no"};
+            return FakeWorld::notInRepositories(deps);
+        }
+    } broken;
+    broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"depends = r"})}};
+    out.str("");
+    err.str("");
+    cmd::aurdeps::install("a", broken, out, err);
+    EXPECT_EQ(err.str(),
+              "error: cannot check the dependencies of b: pacman -Sp failed: exit status 1\n"
+              "error: no\n");
+    EXPECT_EQ(out.str().find("building"), std::string::npos);
+    EXPECT_EQ(broken.log.back(), "remove b");
+}
+
 TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
     struct Broken : FakeWorld {
         bool failT = false;
