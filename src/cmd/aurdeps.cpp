@@ -359,13 +359,40 @@ private:
                 return false;
             }
         }
+        // --asdeps would also turn a package that the user installed
+        // explicitly, and that is only rebuilt here for a newer version,
+        // into a dependency, and so an orphan to be cleaned away later: one
+        // installed as itself (not only through a provider) keeps its
+        // reason. One question for every dependency built.
+        std::vector<std::string> names;
+        for (const std::string& name : order_) {
+            if (name == targetClone_) continue;
+            const std::vector<Member> some = only(name);
+            if (some.empty()) names.push_back(name);
+            for (const Member& m : some) names.push_back(m.name);
+        }
+        auto installed = names.empty() ? WorldReply<std::vector<std::string>>{}
+                                       : world_.installedAsThemselves(names);
+        if (installed.error) {
+            err_ << "error: cannot tell which packages are installed: " << *installed.error << '\n';
+            return false;
+        }
+        const auto isInstalled = [&](const std::string& n) {
+            return std::find(installed.value.begin(), installed.value.end(), n) !=
+                   installed.value.end();
+        };
         for (const std::string& name : order_) {
             if (world_.stopping()) return false;
             out_ << "building/installing: " << shown(name) << '\n';
             out_.flush();
             err_.flush();
-            const bool asDependency = name != targetClone_;
-            const BuildOutcome built = world_.build(name, asDependency, only(name));
+            const std::vector<Member> some = only(name);
+            const bool asDependency =
+                name != targetClone_ &&
+                (some.empty() ? !isInstalled(name)
+                              : std::none_of(some.begin(), some.end(),
+                                             [&](const Member& m) { return isInstalled(m.name); }));
+            const BuildOutcome built = world_.build(name, asDependency, some);
             if (built.kind == BuildOutcome::Kind::Installed) continue;
             if (!built.files.empty())
                 err_ << "warning: " << shown(name) << " was built but not installed; to install "

@@ -111,6 +111,10 @@ public:
     /// failure for any other reason than "target not found" is an error.
     virtual WorldReply<std::vector<std::string>> notInRepositories(
         const std::vector<std::string>& deps) = 0;
+    /// Of `names` (package names), those installed as a package of that very
+    /// name, not only through another one that provides it.
+    virtual WorldReply<std::vector<std::string>> installedAsThemselves(
+        const std::vector<std::string>& names) = 0;
     /// Compares two versions as pacman does: below, equal or above 0 when
     /// `a` is older than, the same as or newer than `b`.
     virtual WorldReply<int> compareVersions(const std::string& a, const std::string& b) = 0;
@@ -118,7 +122,7 @@ public:
     /// every clone before the first build.
     virtual std::optional<std::string> buildRefused(const std::string& name) = 0;
     /// Builds and installs the clone `name`, on the shared terminal, as a
-    /// dependency when `asDependency`: every package it builds, or only
+    /// dependency (--asdeps) when `asDependency`: every package it builds, or only
     /// those of `only` where it is not empty (the others are built but not
     /// installed). Built packages that could not be installed are kept (see
     /// BuildOutcome).

@@ -157,6 +157,12 @@ public:
         return {std::move(r.value), std::move(r.error)};
     }
 
+    WorldReply<std::vector<std::string>> installedAsThemselves(
+        const std::vector<std::string>& names) override {
+        auto r = pacman::installedAsThemselves(names, pacman_);
+        return {std::move(r.value), std::move(r.error)};
+    }
+
     WorldReply<int> compareVersions(const std::string& a, const std::string& b) override {
         // vercmp takes exactly two versions and no "--"; it only looks for
         // an option when given one argument.
@@ -185,16 +191,7 @@ public:
         if (guard_.stopping()) return {};
         if (!only.empty()) return buildSome(name, asDependency, only);
         std::vector<std::string> args = {"-si", "--noconfirm"};
-        // --asdeps would also turn a package that the user installed
-        // explicitly, and that is only rebuilt here for a newer version, into
-        // a dependency, and so an orphan to be cleaned away later. An upgrade
-        // without it keeps whatever reason the package had. pacman -Q also
-        // answers for a package that only provides the name: -Qq prints
-        // which one answered, and only the dependency itself counts.
-        if (asDependency) {
-            if (!installedAsItself(name)) args.insert(args.begin() + 1, "--asdeps");
-            if (guard_.stopping()) return {};
-        }
+        if (asDependency) args.insert(args.begin() + 1, "--asdeps");
         const sys::Outcome o = makepkg(name, args);
         if (o.ok()) return {BuildOutcome::Kind::Installed, {}, {}};
         // Built, but installing it failed (a sudo prompt that timed out,
@@ -270,25 +267,14 @@ private:
             }
         }
         if (files.size() != only.size()) return keep(name, files);
-        // As for makepkg -si: one of them installed already keeps its reason.
-        const bool asdeps = asDependency && std::none_of(only.begin(), only.end(), [&](auto& m) {
-                                return installedAsItself(m.name);
-                            });
         if (guard_.stopping()) return keep(name, files);
         std::vector<std::string> args = {"pacman", "-U", "--noconfirm"};
-        if (asdeps) args.emplace_back("--asdeps");
+        if (asDependency) args.emplace_back("--asdeps");
         args.emplace_back("--");
         args.insert(args.end(), files.begin(), files.end());
         if (sys::run({.program = "sudo", .args = args}).ok())
             return {BuildOutcome::Kind::Installed, {}, {}};
         return keep(name, files);
-    }
-
-    // Whether the package `name` itself is installed; pacman -Q also
-    // answers for one that only provides the name, and -Qq says which.
-    bool installedAsItself(const std::string& name) {
-        std::string captured;
-        return run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
     }
 
     // makepkg ARGS in the clone `name`, on the terminal.

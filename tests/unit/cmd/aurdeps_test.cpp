@@ -45,6 +45,7 @@ public:
     std::map<std::string, BuildOutcome> buildOutcomes;  // name -> how its build ends
     std::set<std::string> installed;                    // dependency strings pacman -T satisfies
     std::set<std::string> repos;                        // dependency strings pacman -Sp finds
+    std::set<std::string> asThemselves;                 // names pacman -Qq answers with
     std::map<std::string, std::string> refused;         // name -> why it is not cloned
     std::map<std::string, std::string> unusable;        // name -> why its clone is not built in
     std::map<std::string, std::string> buildRefusals;   // name -> why it is not built in
@@ -105,6 +106,13 @@ public:
     }
     WorldReply<Strings> notInRepositories(const Strings& deps) override {
         return pacman("-Sp", deps, repos);
+    }
+    WorldReply<Strings> installedAsThemselves(const Strings& names) override {
+        const Strings others = pacman("-Qq", names, asThemselves).value;
+        Strings found;
+        for (const auto& n : names)
+            if (std::find(others.begin(), others.end(), n) == others.end()) found.push_back(n);
+        return {found, std::nullopt};
     }
     // One pacman call logged as "OPTION DEP...": those of `deps` not in `has`.
     WorldReply<Strings> pacman(const std::string& option, const Strings& deps,
@@ -185,10 +193,18 @@ TEST_F(AurDeps, ClonesEachOnceDepthFirstAndBuildsDependenciesFirstTheTargetLast)
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
     // pacman is asked once a level, and a level's clones are made together.
-    EXPECT_EQ(world.log, (Strings{"clone a", "-T b i d", "-Sp b d", "clone b", "clone d",
-                                  "-T d>=2 c e", "-Sp d>=2 c e", "clone e", "vercmp 2-1 2",
-                                  "build d --asdeps", "build e --asdeps", "build b --asdeps",
-                                  "build a", "remove a", "remove b", "remove e", "remove d"}));
+    EXPECT_EQ(world.log,
+              (Strings{"clone a", "-T b i d", "-Sp b d", "clone b", "clone d", "-T d>=2 c e",
+                       "-Sp d>=2 c e", "clone e", "vercmp 2-1 2", "-Qq d e b", "build d --asdeps",
+                       "build e --asdeps", "build b --asdeps", "build a", "remove a", "remove b",
+                       "remove e", "remove d"}));
+
+    // One installed as itself, only rebuilt, keeps its install reason; one
+    // of the packages that a split base is built for is enough.
+    world.asThemselves = {"e"};
+    install();
+    EXPECT_EQ(logged("build"),
+              (Strings{"build d --asdeps", "build e", "build b --asdeps", "build a"}));
 }
 
 TEST_F(AurDeps, NothingFromTheAurPrintsWhatAnInstallAlwaysDid) {
@@ -456,7 +472,7 @@ TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogetherPrintingDepthFirst) {
           {"b", srcinfo("b", {})},
           {"c", srcinfo("c", {})}},
          "cloning: a\naur dependencies: b c\ncloning: b\ncloning: c\n",
-         {"clone a", "-T b c r", "-Sp b c r", "clone b", "clone c"}},
+         {"clone a", "-T b c r", "-Sp b c r", "clone b", "clone c", "-Qq b c"}},
         {"two levels, a dependency shared across them",
          {{"a", srcinfo("a", {"depends = b", "depends = c"})},
           {"b", srcinfo("b", {"depends = x", "depends = r"})},
@@ -466,7 +482,7 @@ TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogetherPrintingDepthFirst) {
          "cloning: a\naur dependencies: b c\ncloning: b\naur dependencies: x\ncloning: x\n"
          "cloning: c\naur dependencies: y\ncloning: y\n",
          {"clone a", "-T b c", "-Sp b c", "clone b", "clone c", "-T x r y x>=1 i", "-Sp x r y x>=1",
-          "clone x", "clone y"}},
+          "clone x", "clone y", "-Qq x b y c"}},
         {"from the repositories only",
          {{"a", srcinfo("a", {"depends = r", "depends = i"})}},
          "cloning: a\n",
@@ -597,11 +613,11 @@ TEST_F(AurDeps, ANameThatIsNoBaseIsBuiltFromTheBaseThatHasIt) {
                              "liby\nbuilding/installing: l\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(world.log,
-              (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a", "-T libx liby",
-                       "-Sp libx liby", "clone libx", "clone liby", "remove libx", "info libx",
-                       "clone l", "remove liby", "info liby", "build l --asdeps libx=1-1 liby=1-1",
-                       "build a a-dkms=1-1", "remove a", "remove l"}));
+    EXPECT_EQ(world.log, (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a",
+                                  "-T libx liby", "-Sp libx liby", "clone libx", "clone liby",
+                                  "remove libx", "info libx", "clone l", "remove liby", "info liby",
+                                  "-Qq libx liby", "build l --asdeps libx=1-1 liby=1-1",
+                                  "build a a-dkms=1-1", "remove a", "remove l"}));
 
     // Every package of the base is wanted: makepkg installs them itself.
     world.aur["a"] = srcinfo("a-dkms", {"depends = libx"});

@@ -158,21 +158,17 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     EXPECT_EQ(world->buildRefused("b"), std::nullopt);
     EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
-                             "\npacman -Qq -- b @ " + work.string() +
                              "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
                              "\n");
-    // A package that is installed already as itself, and only rebuilt for a
-    // newer version, keeps its install reason: no --asdeps. One that only
-    // provides the name is another package: the new one is a dependency.
+    // pacman -Qq also answers for a name with the package that provides it:
+    // only the package of that very name counts.
     setenv("TOOL_QUERY", "b", 1);
-    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
-    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
-                             (work / "b").string() + "\n");
+    EXPECT_EQ(world->installedAsThemselves({"b"}).value, Strings{"b"});
+    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\n");
     setenv("TOOL_QUERY", "b-provider", 1);
-    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
-    EXPECT_NE(takeLog().find("makepkg -si --asdeps --noconfirm"), std::string::npos);
+    EXPECT_EQ(world->installedAsThemselves({"b"}).value, Strings{});
     unsetenv("TOOL_QUERY");
-    // The typed package: no --asdeps, no question.
+    takeLog();
     EXPECT_EQ(world->build("b", false, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b").string() + "\n");
 
