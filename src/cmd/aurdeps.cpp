@@ -523,6 +523,7 @@ private:
                 if ((failed = why.has_value())) break;
                 ready.push_back(name);
             }
+            if (ready.empty()) return;
             const std::vector<std::optional<CloneOutcome>> got = world_.cloneAll(ready);
             level.clear();
             for (size_t i = 0; i < ready.size(); ++i) {
@@ -543,9 +544,10 @@ private:
         if (p == prepared_.end()) return world_.prepareClone(name);
         std::optional<std::string> why = std::move(p->second);
         prepared_.erase(p);
-        // Made ahead, but not cloned before velk was told to stop.
-        if (!why && cloned_.count(name) == 0 && world_.stopping()) {
-            removeClone(name);
+        // Made ahead, but velk has been told to stop since: no clone is
+        // taken up any more (one cloned ahead goes with the rest at the end).
+        if (!why && world_.stopping()) {
+            if (cloned_.count(name) == 0) removeClone(name);
             return "interrupted";
         }
         return why;
