@@ -149,6 +149,12 @@ public:
 /// which nothing more is built. Every clone is removed at the end, each with
 /// "warning: failed to remove NAME: REASON" when that fails.
 ///
+/// pacman is asked a level of the dependency graph at a time (unsatisfied()
+/// and notInRepositories() once for all of the level's dependencies, and
+/// installedAsThemselves() once before the first build), and a level's
+/// clones are made together (cloneAll()); what is printed, and in what
+/// order, is what a walk cloning one package after another prints.
+///
 /// A name whose clone holds no PKGBUILD (the target or a dependency) is no
 /// package base: the AUR's RPC interface tells which base builds a package
 /// of that name, or else which package provides it, and that base is cloned
