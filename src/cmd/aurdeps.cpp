@@ -37,7 +37,7 @@ public:
     }
 
     void run() {
-        if (auto why = world_.prepareClone(target_)) {
+        if (auto why = prepare(target_)) {
             err_ << "error: " << *why << '\n';
             return;
         }
@@ -50,10 +50,20 @@ public:
             // it must build or provide the name typed.
             const Edge typed{targetClone_, target_};
             const bool byName = targetClone_ == target_;
+            prefetch(targetClone_);
             built = discover(targetClone_, byName ? nullptr : &typed, {}) && order() && allFit() &&
                     membersBuilt() && warnMissingKeys() && buildAll();
         }
         for (const std::string& name : clones_) removeClone(name);
+        // What was made ahead for a step that never came.
+        for (const std::string& name : ahead_) {
+            const auto p = prepared_.find(name);
+            const auto c = cloned_.find(name);
+            // Not one that is not velk's own, as ever.
+            if (c != cloned_.end() ? c->second.kind != CloneOutcome::Kind::Unusable
+                                   : p != prepared_.end() && !p->second)
+                removeClone(name);
+        }
         if (built) out_ << "install successful\n";
     }
 
@@ -65,7 +75,7 @@ private:
         out_ << "cloning: " << world_.aurUrl() << '/' << shown(name) << '\n';
         out_.flush();
         err_.flush();
-        const CloneOutcome c = world_.clone(name);
+        const CloneOutcome c = takeClone(name);
         switch (c.kind) {
             case CloneOutcome::Kind::Cloned:
                 clones_.push_back(name);
@@ -119,9 +129,9 @@ private:
             if (pick.error) return fail(*pick.error);
             if (!pick.value) {
                 if (via != nullptr) return fail(kNotFound);
-                auto inRepos = world_.inRepositories(name);
-                if (inRepos.error) return fail(*inRepos.error);
-                if (!inRepos.value) return fail("not found in the aur");
+                auto notInRepos = world_.notInRepositories({name});
+                if (notInRepos.error) return fail(*notInRepos.error);
+                if (!notInRepos.value.empty()) return fail("not found in the aur");
                 return fail("not found in the aur, but in the sync repositories: pacman -S " +
                             shown(name));
             }
@@ -133,7 +143,7 @@ private:
             addMember(base, member);
             return base;
         }
-        if (auto why = world_.prepareClone(base)) return fail(*why);
+        if (auto why = prepare(base)) return fail(*why);
         if (!clone(base, via, neededBy)) return std::nullopt;
         members_[base] = {member};
         return base;
@@ -153,7 +163,7 @@ private:
     // dependencies depth first, so that each "aur dependencies:" line
     // follows the cloning line of the package it belongs to.
     bool discover(const std::string& pkg, const Edge* via, const std::string& neededBy) {
-        auto read = world_.readSrcinfo(pkg);
+        auto read = readSrcinfo(pkg);
         if (read.error) {
             err_ << "error: cannot read " << shown(pkg) << "/.SRCINFO: " << *read.error << '\n';
             return false;
@@ -176,10 +186,13 @@ private:
             if (f.key == "validpgpkeys" && !f.value.empty()) keys_[pkg].push_back(f.value);
         if (via != nullptr && !fits(*via, neededBy)) return false;
 
-        auto deps = checkedDependencies(pkg, *parsed.info);
-        if (!deps) return false;
-        if (deps->empty()) return true;
-        auto aur = fromTheAur(pkg, *deps);
+        std::vector<std::string> deps;
+        if (auto bad = checkedDependencies(pkg, *parsed.info, deps)) {
+            err_ << "error: " << *bad << '\n';
+            return false;
+        }
+        if (deps.empty()) return true;
+        auto aur = fromTheAur(pkg, deps);
         if (!aur) return false;
         std::vector<Edge>& edges = edges_[pkg] = std::move(*aur);
 
@@ -198,7 +211,7 @@ private:
                 members_.erase(name);
                 continue;
             }
-            if (auto why = world_.prepareClone(name)) return failNeeded(e, pkg, *why);
+            if (auto why = prepare(name)) return failNeeded(e, pkg, *why);
             if (!clone(name, &e, pkg)) return false;
             auto where = locate(name, &e, pkg);
             if (!where) return false;
@@ -346,13 +359,40 @@ private:
                 return false;
             }
         }
+        // --asdeps would also turn a package that the user installed
+        // explicitly, and that is only rebuilt here for a newer version,
+        // into a dependency, and so an orphan to be cleaned away later: one
+        // installed as itself (not only through a provider) keeps its
+        // reason. One question for every dependency built.
+        std::vector<std::string> names;
+        for (const std::string& name : order_) {
+            if (name == targetClone_) continue;
+            const std::vector<Member> some = only(name);
+            if (some.empty()) names.push_back(name);
+            for (const Member& m : some) names.push_back(m.name);
+        }
+        auto installed = names.empty() ? WorldReply<std::vector<std::string>>{}
+                                       : world_.installedAsThemselves(names);
+        if (installed.error) {
+            err_ << "error: cannot tell which packages are installed: " << *installed.error << '\n';
+            return false;
+        }
+        const auto isInstalled = [&](const std::string& n) {
+            return std::find(installed.value.begin(), installed.value.end(), n) !=
+                   installed.value.end();
+        };
         for (const std::string& name : order_) {
             if (world_.stopping()) return false;
             out_ << "building/installing: " << shown(name) << '\n';
             out_.flush();
             err_.flush();
-            const bool asDependency = name != targetClone_;
-            const BuildOutcome built = world_.build(name, asDependency, only(name));
+            const std::vector<Member> some = only(name);
+            const bool asDependency =
+                name != targetClone_ &&
+                (some.empty() ? !isInstalled(name)
+                              : std::none_of(some.begin(), some.end(),
+                                             [&](const Member& m) { return isInstalled(m.name); }));
+            const BuildOutcome built = world_.build(name, asDependency, some);
             if (built.kind == BuildOutcome::Kind::Installed) continue;
             if (!built.files.empty())
                 err_ << "warning: " << shown(name) << " was built but not installed; to install "
@@ -390,51 +430,145 @@ private:
     }
 
     // The dependency strings of `info` as pacman reads them, each once,
-    // without those that `info` builds itself; nullopt after an error about
-    // one that velk would refuse as a typed name.
-    std::optional<std::vector<std::string>> checkedDependencies(const std::string& pkg,
-                                                                const srcinfo::SrcInfo& info) {
+    // without those that `info` builds itself, into `deps`; or the error
+    // (after "error: ") about one that velk would refuse as a typed name.
+    std::optional<std::string> checkedDependencies(const std::string& pkg,
+                                                   const srcinfo::SrcInfo& info,
+                                                   std::vector<std::string>& deps) {
         const std::vector<std::string> own = srcinfo::providedNames(info, arch());
-        std::vector<std::string> deps;
         for (const std::string& raw : srcinfo::dependencies(info, arch())) {
             const srcinfo::Dependency d = srcinfo::splitDependency(raw);
-            if (!d.valid()) {
-                err_ << "error: invalid dependency " << base::quote(raw) << ", needed by "
-                     << shown(pkg) << ": expected a name, or a name, one of <, <=, =, >=, > and a "
-                     << "version\n";
-                return std::nullopt;
-            }
+            if (!d.valid())
+                return "invalid dependency " + base::quote(raw) + ", needed by " + shown(pkg) +
+                       ": expected a name, or a name, one of <, <=, =, >=, > and a version";
             // Names from a .SRCINFO become directories and URLs just as typed ones.
-            if (auto problem = packageNameProblem(d.name)) {
-                err_ << "error: invalid package name " << base::quote(d.name) << ", needed by "
-                     << shown(pkg) << ": " << *problem << '\n';
-                return std::nullopt;
-            }
+            if (auto problem = packageNameProblem(d.name))
+                return "invalid package name " + base::quote(d.name) + ", needed by " + shown(pkg) +
+                       ": " + *problem;
             if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
             if (std::find(deps.begin(), deps.end(), d.text()) == deps.end())
                 deps.push_back(d.text());
         }
-        return deps;
+        return std::nullopt;
+    }
+
+    // Tells of each of `deps` not told yet whether only the AUR has it:
+    // one pacman -T for them all, one -Sp for what no installed package
+    // satisfies. The error, or nullopt.
+    std::optional<std::string> ask(const std::vector<std::string>& deps) {
+        std::vector<std::string> open;
+        for (const std::string& dep : deps)
+            if (fromAur_.count(dep) == 0 && std::find(open.begin(), open.end(), dep) == open.end())
+                open.push_back(dep);
+        if (open.empty()) return std::nullopt;
+        auto missing = world_.unsatisfied(open);
+        if (missing.error) return missing.error;
+        auto aur = missing.value.empty() ? WorldReply<std::vector<std::string>>{}
+                                         : world_.notInRepositories(missing.value);
+        if (aur.error) return aur.error;
+        // What is not the AUR's makepkg -s installs.
+        for (const std::string& dep : open)
+            fromAur_[dep] = std::find(aur.value.begin(), aur.value.end(), dep) != aur.value.end();
+        return std::nullopt;
     }
 
     // Of `deps`, those that neither the installed packages nor the sync
     // repositories satisfy, one edge per package name; nullopt after an error.
     std::optional<std::vector<Edge>> fromTheAur(const std::string& pkg,
                                                 const std::vector<std::string>& deps) {
-        auto missing = world_.unsatisfied(deps);
-        if (missing.error) return cannotCheck(pkg, *missing.error);
+        if (auto why = ask(deps)) return cannotCheck(pkg, *why);
         std::vector<Edge> aur;
         for (const std::string& dep : deps) {
-            const auto& m = missing.value;
-            if (std::find(m.begin(), m.end(), dep) == m.end()) continue;
-            auto inRepos = world_.inRepositories(dep);
-            if (inRepos.error) return cannotCheck(pkg, *inRepos.error);
-            if (inRepos.value) continue;  // makepkg -s installs it
+            if (!fromAur_.at(dep)) continue;
             std::string name = srcinfo::splitDependency(dep).name;
             auto same = [&](const Edge& e) { return e.name == name; };
             if (std::none_of(aur.begin(), aur.end(), same)) aur.push_back({std::move(name), dep});
         }
         return aur;
+    }
+
+    // The work of the walk done ahead, a level of the dependency graph at a
+    // time, from the clone `root` (read already): one pacman question of
+    // each kind for all the dependencies of a level, then its AUR packages
+    // cloned at once. Nothing is printed here: the depth-first walk then
+    // takes the answers and the clones in its own order and prints what a
+    // walk without them prints, doing itself whatever is not done yet. The
+    // first failure ends the work ahead; the walk meets it in its turn.
+    void prefetch(const std::string& root) {
+        std::set<std::string> seen = known_;
+        seen.insert(root);
+        std::vector<std::string> level = {root};
+        while (!level.empty()) {
+            std::vector<std::string> all;  // every dependency string of the level
+            for (const std::string& pkg : level) {
+                auto read = readSrcinfo(pkg);
+                if (read.error || !read.value) continue;
+                const srcinfo::Parsed parsed = srcinfo::parse(*read.value);
+                // The walk stops at an unreadable one: nothing of it is asked.
+                if (!parsed.info || checkedDependencies(pkg, *parsed.info, all)) return;
+            }
+            if (ask(all)) return;
+            std::vector<std::string> next;
+            for (const std::string& dep : all) {
+                if (!fromAur_.at(dep)) continue;
+                std::string name = srcinfo::splitDependency(dep).name;
+                if (seen.insert(name).second) next.push_back(std::move(name));
+            }
+            std::vector<std::string> ready;
+            bool failed = false;
+            for (const std::string& name : next) {
+                auto why = world_.prepareClone(name);
+                ahead_.push_back(name);
+                prepared_[name] = why;
+                if ((failed = why.has_value())) break;
+                ready.push_back(name);
+            }
+            if (ready.empty()) return;
+            const std::vector<std::optional<CloneOutcome>> got = world_.cloneAll(ready);
+            level.clear();
+            for (size_t i = 0; i < ready.size(); ++i) {
+                if (!got[i]) continue;
+                cloned_[ready[i]] = *got[i];
+                if (got[i]->kind != CloneOutcome::Kind::Cloned)
+                    failed = true;
+                else if (world_.holdsPkgbuild(ready[i]))
+                    level.push_back(ready[i]);  // else the walk asks the RPC
+            }
+            if (failed) return;
+        }
+    }
+
+    // World::prepareClone(), or its answer got ahead.
+    std::optional<std::string> prepare(const std::string& name) {
+        const auto p = prepared_.find(name);
+        if (p == prepared_.end()) return world_.prepareClone(name);
+        std::optional<std::string> why = std::move(p->second);
+        prepared_.erase(p);
+        // Made ahead, but velk has been told to stop since: no clone is
+        // taken up any more (one cloned ahead goes with the rest at the end).
+        if (!why && world_.stopping()) {
+            if (cloned_.count(name) == 0) removeClone(name);
+            return "interrupted";
+        }
+        return why;
+    }
+
+    // World::clone(), or its outcome got ahead.
+    CloneOutcome takeClone(const std::string& name) {
+        const auto c = cloned_.find(name);
+        if (c == cloned_.end()) return world_.clone(name);
+        CloneOutcome got = std::move(c->second);
+        cloned_.erase(c);
+        return got;
+    }
+
+    // World::readSrcinfo(), each clone read once.
+    WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) {
+        const auto r = srcinfos_.find(name);
+        if (r != srcinfos_.end()) return r->second;
+        auto read = world_.readSrcinfo(name);
+        if (!read.error) srcinfos_[name] = read;
+        return read;
     }
 
     const std::string& arch() {
@@ -476,9 +610,25 @@ private:
     // with those packages; the others install everything they build.
     std::map<std::string, std::vector<std::string>> members_;
     std::map<std::string, std::vector<std::string>> keys_;  // clone -> its validpgpkeys
+    std::map<std::string, bool> fromAur_;  // dependency string -> whether only the AUR has it
+    // Got ahead of the walk (prefetch), until the walk takes them: the
+    // clones prepared, in order, and what preparing and cloning them gave.
+    std::vector<std::string> ahead_;
+    std::map<std::string, std::optional<std::string>> prepared_;
+    std::map<std::string, CloneOutcome> cloned_;
+    std::map<std::string, WorldReply<std::optional<std::string>>> srcinfos_;
 };
 
 }  // namespace
+
+std::vector<std::optional<CloneOutcome>> World::cloneAll(const std::vector<std::string>& names) {
+    std::vector<std::optional<CloneOutcome>> got(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        got[i] = clone(names[i]);
+        if (got[i]->kind != CloneOutcome::Kind::Cloned) break;
+    }
+    return got;
+}
 
 void install(const std::string& target, World& world, cli::Output& out, cli::Output& err) {
     Pipeline(target, world, out, err).run();

@@ -83,6 +83,12 @@ public:
     /// Clones the AUR repository `name` into the working directory, git's
     /// arguments being "clone" and the URL, and checks what it got.
     virtual CloneOutcome clone(const std::string& name) = 0;
+    /// clone() for each of `names` (all prepared), several at once, each
+    /// outcome in the place of its name; once one has failed no further
+    /// clone starts, and those not tried are nullopt. This one clones them
+    /// one after another.
+    virtual std::vector<std::optional<CloneOutcome>> cloneAll(
+        const std::vector<std::string>& names);
     /// Whether the clone `name` holds a PKGBUILD: the AUR serves a name that
     /// is not a package base as an empty repository.
     virtual bool holdsPkgbuild(const std::string& name) = 0;
@@ -101,8 +107,14 @@ public:
     /// package satisfies.
     virtual WorldReply<std::vector<std::string>> unsatisfied(
         const std::vector<std::string>& deps) = 0;
-    /// Whether the sync repositories can satisfy `dep`.
-    virtual WorldReply<bool> inRepositories(const std::string& dep) = 0;
+    /// Of `deps`, those that the sync repositories cannot satisfy; a pacman
+    /// failure for any other reason than "target not found" is an error.
+    virtual WorldReply<std::vector<std::string>> notInRepositories(
+        const std::vector<std::string>& deps) = 0;
+    /// Of `names` (package names), those installed as a package of that very
+    /// name, not only through another one that provides it.
+    virtual WorldReply<std::vector<std::string>> installedAsThemselves(
+        const std::vector<std::string>& names) = 0;
     /// Compares two versions as pacman does: below, equal or above 0 when
     /// `a` is older than, the same as or newer than `b`.
     virtual WorldReply<int> compareVersions(const std::string& a, const std::string& b) = 0;
@@ -110,7 +122,7 @@ public:
     /// every clone before the first build.
     virtual std::optional<std::string> buildRefused(const std::string& name) = 0;
     /// Builds and installs the clone `name`, on the shared terminal, as a
-    /// dependency when `asDependency`: every package it builds, or only
+    /// dependency (--asdeps) when `asDependency`: every package it builds, or only
     /// those of `only` where it is not empty (the others are built but not
     /// installed). Built packages that could not be installed are kept (see
     /// BuildOutcome).
@@ -136,6 +148,12 @@ public:
 /// CAPTURED\n", or one error line ("error: ...") naming what failed, after
 /// which nothing more is built. Every clone is removed at the end, each with
 /// "warning: failed to remove NAME: REASON" when that fails.
+///
+/// pacman is asked a level of the dependency graph at a time (unsatisfied()
+/// and notInRepositories() once for all of the level's dependencies, and
+/// installedAsThemselves() once before the first build), and a level's
+/// clones are made together (cloneAll()); what is printed, and in what
+/// order, is what a walk cloning one package after another prints.
 ///
 /// A name whose clone holds no PKGBUILD (the target or a dependency) is no
 /// package base: the AUR's RPC interface tells which base builds a package

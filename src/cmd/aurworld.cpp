@@ -10,6 +10,7 @@
 #include "base/os_texts.hpp"
 #include "base/quote.hpp"
 #include "cmd/aurdeps.hpp"
+#include "cmd/pacman.hpp"
 #include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
 #include "cmd/rescue.hpp"
@@ -34,7 +35,7 @@ std::string failure(const char* what, const sys::Outcome& o, const std::string& 
 class SystemWorld : public World {
 public:
     SystemWorld(sys::InterruptGuard& guard, const std::string& aurUrl)
-        : guard_(guard), aurUrl_(aurUrl) {}
+        : guard_(guard), aurUrl_(aurUrl), pacman_(pacman::systemRunner(guard)) {}
 
     std::string architecture() override { return sys::machineArchitecture(); }
 
@@ -62,32 +63,25 @@ public:
 
     CloneOutcome clone(const std::string& name) override {
         std::string captured;
-        const sys::Outcome o = run("git", {"clone", rpc::cloneUrl(aurUrl_, name)}, captured);
-        if (!o.ok()) return {CloneOutcome::Kind::GitFailed, failure("git clone", o, captured)};
-        // Why this is enough. velk made the directory with an exclusive
-        // mkdir, owned by the user and writable by nobody else, so nobody
-        // else can put anything into it. git's arguments stay as they are,
-        // so git reaches it by name; where others may rename entries of the
-        // working directory (one that is not sticky), the name may lead
-        // elsewhere while git runs. So the name is resolved once more, here,
-        // into a descriptor (O_NOFOLLOW), and what the descriptor is on is
-        // checked: the very directory velk made, still the user's own and
-        // closed to others. From then on the clone is never reached by name
-        // until its removal: the .SRCINFO is read with openat() on the
-        // descriptor and makepkg starts in it through fchdir(), so there is
-        // no window between this check and makepkg reading the PKGBUILD. If
-        // git wrote into another directory and the name was turned back to
-        // velk's, makepkg only finds what git left in velk's own directory.
-        const auto made = made_.find(name);
-        sys::CheckedDirectory dir = sys::CheckedDirectory::open(
-            name, made == made_.end() ? std::nullopt : std::optional(made->second));
-        if (made == made_.end() && dir.ok()) {
-            dir = {};
-            return unusable(name, "it is not a directory velk made");
-        }
-        if (!dir.ok()) return unusable(name, dir.problem());
-        dirs_.insert_or_assign(name, std::move(dir));
-        return {};
+        sys::Child git = gitClone(name, captured);
+        return cloned(name, sys::run(git), captured);
+    }
+
+    std::vector<std::optional<CloneOutcome>> cloneAll(
+        const std::vector<std::string>& names) override {
+        // Each git on its own captured output, all waited for; one that
+        // fails starts no more.
+        std::vector<std::string> captured(names.size());
+        std::vector<sys::Child> children;
+        for (size_t i = 0; i < names.size(); ++i)
+            children.push_back(gitClone(names[i], captured[i]));
+        const std::vector<sys::Outcome> ended =
+            sys::runAll(children, sys::kMaxJobs, sys::OnFailure::StartNoMore);
+        std::vector<std::optional<CloneOutcome>> got(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            if (ended[i].kind != sys::Outcome::Kind::NotRun)
+                got[i] = cloned(names[i], ended[i], captured[i]);
+        return got;
     }
 
     bool holdsPkgbuild(const std::string& name) override {
@@ -156,15 +150,17 @@ public:
         return a;
     }
 
-    WorldReply<bool> inRepositories(const std::string& dep) override {
-        // One dependency a call: one that pacman cannot find fails the whole
-        // call. As a normal user, printing only: nothing is locked or changed.
-        std::string captured;
-        const sys::Outcome o =
-            run("pacman", {"-Sp", "--print-format", "%n", "--noconfirm", "--", dep}, captured);
-        if (o.ok()) return {true, std::nullopt};
-        if (o.kind == sys::Outcome::Kind::Exited) return {false, std::nullopt};
-        return {false, failure("pacman -Sp", o, captured)};
+    WorldReply<std::vector<std::string>> notInRepositories(
+        const std::vector<std::string>& deps) override {
+        // As a normal user, printing only: nothing is locked or changed.
+        auto r = pacman::notInRepositories(deps, pacman_);
+        return {std::move(r.value), std::move(r.error)};
+    }
+
+    WorldReply<std::vector<std::string>> installedAsThemselves(
+        const std::vector<std::string>& names) override {
+        auto r = pacman::installedAsThemselves(names, pacman_);
+        return {std::move(r.value), std::move(r.error)};
     }
 
     WorldReply<int> compareVersions(const std::string& a, const std::string& b) override {
@@ -195,16 +191,7 @@ public:
         if (guard_.stopping()) return {};
         if (!only.empty()) return buildSome(name, asDependency, only);
         std::vector<std::string> args = {"-si", "--noconfirm"};
-        // --asdeps would also turn a package that the user installed
-        // explicitly, and that is only rebuilt here for a newer version, into
-        // a dependency, and so an orphan to be cleaned away later. An upgrade
-        // without it keeps whatever reason the package had. pacman -Q also
-        // answers for a package that only provides the name: -Qq prints
-        // which one answered, and only the dependency itself counts.
-        if (asDependency) {
-            if (!installedAsItself(name)) args.insert(args.begin() + 1, "--asdeps");
-            if (guard_.stopping()) return {};
-        }
+        if (asDependency) args.insert(args.begin() + 1, "--asdeps");
         const sys::Outcome o = makepkg(name, args);
         if (o.ok()) return {BuildOutcome::Kind::Installed, {}, {}};
         // Built, but installing it failed (a sudo prompt that timed out,
@@ -226,6 +213,42 @@ public:
     }
 
 private:
+    sys::Child gitClone(const std::string& name, std::string& captured) {
+        return {.program = "git",
+                .args = {"clone", rpc::cloneUrl(aurUrl_, name)},
+                .captured = &captured};
+    }
+
+    // How the clone `name` went, git having ended as `o`, with `captured`.
+    CloneOutcome cloned(const std::string& name, const sys::Outcome& o,
+                        const std::string& captured) {
+        if (!o.ok()) return {CloneOutcome::Kind::GitFailed, failure("git clone", o, captured)};
+        // Why this is enough. velk made the directory with an exclusive
+        // mkdir, owned by the user and writable by nobody else, so nobody
+        // else can put anything into it. git's arguments stay as they are,
+        // so git reaches it by name; where others may rename entries of the
+        // working directory (one that is not sticky), the name may lead
+        // elsewhere while git runs. So the name is resolved once more, here,
+        // into a descriptor (O_NOFOLLOW), and what the descriptor is on is
+        // checked: the very directory velk made, still the user's own and
+        // closed to others. From then on the clone is never reached by name
+        // until its removal: the .SRCINFO is read with openat() on the
+        // descriptor and makepkg starts in it through fchdir(), so there is
+        // no window between this check and makepkg reading the PKGBUILD. If
+        // git wrote into another directory and the name was turned back to
+        // velk's, makepkg only finds what git left in velk's own directory.
+        const auto made = made_.find(name);
+        sys::CheckedDirectory dir = sys::CheckedDirectory::open(
+            name, made == made_.end() ? std::nullopt : std::optional(made->second));
+        if (made == made_.end() && dir.ok()) {
+            dir = {};
+            return unusable(name, "it is not a directory velk made");
+        }
+        if (!dir.ok()) return unusable(name, dir.problem());
+        dirs_.insert_or_assign(name, std::move(dir));
+        return {};
+    }
+
     // A split base of which only some packages are wanted: makepkg builds
     // them all but installs none (its members may conflict with each
     // other), and pacman installs the wanted ones from their files.
@@ -244,25 +267,14 @@ private:
             }
         }
         if (files.size() != only.size()) return keep(name, files);
-        // As for makepkg -si: one of them installed already keeps its reason.
-        const bool asdeps = asDependency && std::none_of(only.begin(), only.end(), [&](auto& m) {
-                                return installedAsItself(m.name);
-                            });
         if (guard_.stopping()) return keep(name, files);
         std::vector<std::string> args = {"pacman", "-U", "--noconfirm"};
-        if (asdeps) args.emplace_back("--asdeps");
+        if (asDependency) args.emplace_back("--asdeps");
         args.emplace_back("--");
         args.insert(args.end(), files.begin(), files.end());
         if (sys::run({.program = "sudo", .args = args}).ok())
             return {BuildOutcome::Kind::Installed, {}, {}};
         return keep(name, files);
-    }
-
-    // Whether the package `name` itself is installed; pacman -Q also
-    // answers for one that only provides the name, and -Qq says which.
-    bool installedAsItself(const std::string& name) {
-        std::string captured;
-        return run("pacman", {"-Qq", "--", name}, captured).ok() && captured == name + "\n";
     }
 
     // makepkg ARGS in the clone `name`, on the terminal.
@@ -330,6 +342,7 @@ private:
 
     sys::InterruptGuard& guard_;
     std::string aurUrl_;
+    pacman::Runner pacman_;
     std::map<std::string, sys::DirectoryId> made_;       // made by this run, not yet removed
     std::map<std::string, sys::CheckedDirectory> dirs_;  // clones checked after git
 };

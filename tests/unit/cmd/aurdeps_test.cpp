@@ -45,6 +45,7 @@ public:
     std::map<std::string, BuildOutcome> buildOutcomes;  // name -> how its build ends
     std::set<std::string> installed;                    // dependency strings pacman -T satisfies
     std::set<std::string> repos;                        // dependency strings pacman -Sp finds
+    std::set<std::string> asThemselves;                 // names pacman -Qq answers with
     std::map<std::string, std::string> refused;         // name -> why it is not cloned
     std::map<std::string, std::string> unusable;        // name -> why its clone is not built in
     std::map<std::string, std::string> buildRefusals;   // name -> why it is not built in
@@ -101,18 +102,29 @@ public:
         return {aur.at(name), std::nullopt};
     }
     WorldReply<Strings> unsatisfied(const Strings& deps) override {
-        std::string line = "-T";
+        return pacman("-T", deps, installed);
+    }
+    WorldReply<Strings> notInRepositories(const Strings& deps) override {
+        return pacman("-Sp", deps, repos);
+    }
+    WorldReply<Strings> installedAsThemselves(const Strings& names) override {
+        const Strings others = pacman("-Qq", names, asThemselves).value;
+        Strings found;
+        for (const auto& n : names)
+            if (std::find(others.begin(), others.end(), n) == others.end()) found.push_back(n);
+        return {found, std::nullopt};
+    }
+    // One pacman call logged as "OPTION DEP...": those of `deps` not in `has`.
+    WorldReply<Strings> pacman(const std::string& option, const Strings& deps,
+                               const std::set<std::string>& has) {
+        std::string line = option;
         Strings missing;
         for (const auto& d : deps) {
             line += " " + d;
-            if (!installed.count(d)) missing.push_back(d);
+            if (!has.count(d)) missing.push_back(d);
         }
         log.push_back(line);
         return {missing, std::nullopt};
-    }
-    WorldReply<bool> inRepositories(const std::string& dep) override {
-        log.push_back("-Sp " + dep);
-        return {repos.count(dep) > 0, std::nullopt};
     }
     WorldReply<int> compareVersions(const std::string& a, const std::string& b) override {
         log.push_back("vercmp " + a + " " + b);
@@ -180,26 +192,19 @@ TEST_F(AurDeps, ClonesEachOnceDepthFirstAndBuildsDependenciesFirstTheTargetLast)
                              "building/installing: b\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(world.log, (Strings{"clone a",
-                                  "-T b i d",
-                                  "-Sp b",
-                                  "-Sp d",
-                                  "clone b",
-                                  "-T d>=2 c e",
-                                  "-Sp d>=2",
-                                  "-Sp c",
-                                  "-Sp e",
-                                  "clone e",
-                                  "clone d",
-                                  "vercmp 2-1 2",
-                                  "build d --asdeps",
-                                  "build e --asdeps",
-                                  "build b --asdeps",
-                                  "build a",
-                                  "remove a",
-                                  "remove b",
-                                  "remove e",
-                                  "remove d"}));
+    // pacman is asked once a level, and a level's clones are made together.
+    EXPECT_EQ(world.log,
+              (Strings{"clone a", "-T b i d", "-Sp b d", "clone b", "clone d", "-T d>=2 c e",
+                       "-Sp d>=2 c e", "clone e", "vercmp 2-1 2", "-Qq d e b", "build d --asdeps",
+                       "build e --asdeps", "build b --asdeps", "build a", "remove a", "remove b",
+                       "remove e", "remove d"}));
+
+    // One installed as itself, only rebuilt, keeps its install reason; one
+    // of the packages that a split base is built for is enough.
+    world.asThemselves = {"e"};
+    install();
+    EXPECT_EQ(logged("build"),
+              (Strings{"build d --asdeps", "build e", "build b --asdeps", "build a"}));
 }
 
 TEST_F(AurDeps, NothingFromTheAurPrintsWhatAnInstallAlwaysDid) {
@@ -445,7 +450,102 @@ TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
     EXPECT_EQ(err.str(),
               "error: d, needed by a: cannot clone into \"d\": it is an empty directory\n");
     EXPECT_EQ(world.log,
-              (Strings{"clone a", "-T b d", "-Sp b", "-Sp d", "clone b", "remove a", "remove b"}));
+              (Strings{"clone a", "-T b d", "-Sp b d", "clone b", "remove a", "remove b"}));
+}
+
+// The expected output with the AUR's URL before each cloned name.
+std::string withUrl(std::string text) {
+    for (size_t at = 0; (at = text.find("cloning: ", at)) != std::string::npos; at += 9)
+        text.insert(at + 9, kUrl);
+    return text;
+}
+
+TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogetherPrintingDepthFirst) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::optional<std::string>> aur;
+        std::string out;  // up to the first build
+        Strings asked;    // the clones and pacman calls
+    } cases[] = {
+        {"flat",
+         {{"a", srcinfo("a", {"depends = b", "depends = c", "depends = r"})},
+          {"b", srcinfo("b", {})},
+          {"c", srcinfo("c", {})}},
+         "cloning: a\naur dependencies: b c\ncloning: b\ncloning: c\n",
+         {"clone a", "-T b c r", "-Sp b c r", "clone b", "clone c", "-Qq b c"}},
+        {"two levels, a dependency shared across them",
+         {{"a", srcinfo("a", {"depends = b", "depends = c"})},
+          {"b", srcinfo("b", {"depends = x", "depends = r"})},
+          {"c", srcinfo("c", {"depends = y", "depends = x>=1", "depends = i", "depends = b"})},
+          {"x", srcinfo("x", {})},
+          {"y", srcinfo("y", {"depends = r"})}},
+         "cloning: a\naur dependencies: b c\ncloning: b\naur dependencies: x\ncloning: x\n"
+         "cloning: c\naur dependencies: y\ncloning: y\n",
+         {"clone a", "-T b c", "-Sp b c", "clone b", "clone c", "-T x r y x>=1 i", "-Sp x r y x>=1",
+          "clone x", "clone y", "-Qq x b y c"}},
+        {"from the repositories only",
+         {{"a", srcinfo("a", {"depends = r", "depends = i"})}},
+         "cloning: a\n",
+         {"clone a", "-T r i", "-Sp r"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.aur = c.aur;
+        world.installed = {"i"};
+        world.repos = {"r"};
+        install();
+        EXPECT_EQ(out.str().substr(0, out.str().find("building")), withUrl(c.out));
+        EXPECT_EQ(err.str(), "");
+        Strings asked;
+        for (const auto& entry : world.log)
+            if (entry.rfind("clone", 0) == 0 || entry[0] == '-') asked.push_back(entry);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+// Clones of a level run together: all of them have run when a failure is
+// seen.
+struct AllAtOnce : FakeWorld {
+    std::vector<std::optional<CloneOutcome>> cloneAll(const Strings& names) override {
+        std::vector<std::optional<CloneOutcome>> got;
+        for (const auto& n : names) got.push_back(clone(n));
+        return got;
+    }
+};
+
+TEST_F(AurDeps, AFailureAheadIsPrintedInItsTurnAndEveryCloneMadeGoes) {
+    // c is not in the AUR. d, cloned with it, is never reached; x, a level
+    // further, is cloned in its turn.
+    AllAtOnce together;
+    together.aur = {{"a", srcinfo("a", {"depends = b", "depends = c", "depends = d"})},
+                    {"b", srcinfo("b", {"depends = x"})},
+                    {"d", srcinfo("d", {})},
+                    {"x", srcinfo("x", {})}};
+    cmd::aurdeps::install("a", together, out, err);
+    EXPECT_EQ(out.str(), withUrl("cloning: a\naur dependencies: b c d\ncloning: b\n"
+                                 "aur dependencies: x\ncloning: x\ncloning: c\n"));
+    EXPECT_EQ(err.str(), "error: c, needed by a: git clone failed: exit status 128\nfatal: no c\n");
+    EXPECT_EQ(together.log, (Strings{"clone a", "-T b c d", "-Sp b c d", "clone b", "clone c",
+                                     "clone d", "-T x", "-Sp x", "clone x", "remove c", "remove a",
+                                     "remove b", "remove x", "remove d"}));
+
+    // pacman failing for another reason than an unknown name: one error
+    // quoting it, nothing built.
+    struct NoRepositories : FakeWorld {
+        WorldReply<Strings> notInRepositories(const Strings& deps) override {
+            if (deps != Strings{"b"}) return {{}, "pacman -Sp failed: exit status 1\nerror: no"};
+            return FakeWorld::notInRepositories(deps);
+        }
+    } broken;
+    broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"depends = r"})}};
+    out.str("");
+    err.str("");
+    cmd::aurdeps::install("a", broken, out, err);
+    EXPECT_EQ(err.str(),
+              "error: cannot check the dependencies of b: pacman -Sp failed: exit status 1\n"
+              "error: no\n");
+    EXPECT_EQ(out.str().find("building"), std::string::npos);
+    EXPECT_EQ(broken.log.back(), "remove b");
 }
 
 TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
@@ -459,8 +559,8 @@ TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
             if (failT) return {{}, "pacman -T failed: exec: \"pacman\": not found\n"};
             return FakeWorld::unsatisfied(deps);
         }
-        WorldReply<bool> inRepositories(const std::string&) override {
-            return {false, "pacman -Sp failed: signal: interrupt\n"};
+        WorldReply<Strings> notInRepositories(const Strings&) override {
+            return {{}, "pacman -Sp failed: signal: interrupt\n"};
         }
     } broken;
     broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {})}};
@@ -514,9 +614,9 @@ TEST_F(AurDeps, ANameThatIsNoBaseIsBuiltFromTheBaseThatHasIt) {
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(world.log, (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a",
-                                  "-T libx liby", "-Sp libx", "-Sp liby", "clone libx",
-                                  "remove libx", "info libx", "clone l", "clone liby",
-                                  "remove liby", "info liby", "build l --asdeps libx=1-1 liby=1-1",
+                                  "-T libx liby", "-Sp libx liby", "clone libx", "clone liby",
+                                  "remove libx", "info libx", "clone l", "remove liby", "info liby",
+                                  "-Qq libx liby", "build l --asdeps libx=1-1 liby=1-1",
                                   "build a a-dkms=1-1", "remove a", "remove l"}));
 
     // Every package of the base is wanted: makepkg installs them itself.

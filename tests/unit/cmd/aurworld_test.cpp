@@ -105,24 +105,22 @@ TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     takeLog();
 
     tool("c\\n", 0);
-    auto found = world->inRepositories("c>=2");
-    EXPECT_TRUE(found.value);
+    auto found = world->notInRepositories({"c>=2"});
+    EXPECT_EQ(found.value, Strings{});
     EXPECT_FALSE(found.error);
     EXPECT_EQ(takeLog(), "pacman -Sp --print-format %n --noconfirm -- c>=2" + at);
     tool("error: target not found: x\\n", 1);
-    auto notFound = world->inRepositories("x");
-    EXPECT_FALSE(notFound.value);
-    EXPECT_FALSE(notFound.error);
+    // pacman's messages are on its standard error, which this one lacks.
+    EXPECT_TRUE(world->notInRepositories({"x"}).error);
     // A hang-up that pacman caught is no answer: the dependency must not be
     // taken for one that only the AUR has.
     tool("\\nHangup signal received\\n", 129);
-    EXPECT_EQ(world->inRepositories("c").error,
-              "pacman -Sp failed: signal: hangup\n\nHangup signal received\n");
+    EXPECT_EQ(world->notInRepositories({"c"}).error, "pacman -Sp failed: signal: hangup\n");
     EXPECT_EQ(world->unsatisfied({"c"}).error,
               "pacman -T failed: signal: hangup\n\nHangup signal received\n");
 
     fs::remove(root / "bin" / "pacman");
-    EXPECT_EQ(world->inRepositories("x").error,
+    EXPECT_EQ(world->notInRepositories({"x"}).error,
               "pacman -Sp failed: exec: \"pacman\": executable file not found in $PATH\n");
     // Without pacman every dependency is left to makepkg, as before velk
     // resolved any.
@@ -160,21 +158,17 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     EXPECT_EQ(world->buildRefused("b"), std::nullopt);
     EXPECT_EQ(world->build("b", true, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "git clone https://aur.archlinux.org/b @ " + work.string() +
-                             "\npacman -Qq -- b @ " + work.string() +
                              "\nmakepkg -si --asdeps --noconfirm @ " + (work / "b").string() +
                              "\n");
-    // A package that is installed already as itself, and only rebuilt for a
-    // newer version, keeps its install reason: no --asdeps. One that only
-    // provides the name is another package: the new one is a dependency.
+    // pacman -Qq also answers for a name with the package that provides it:
+    // only the package of that very name counts.
     setenv("TOOL_QUERY", "b", 1);
-    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
-    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\nmakepkg -si --noconfirm @ " +
-                             (work / "b").string() + "\n");
+    EXPECT_EQ(world->installedAsThemselves({"b"}).value, Strings{"b"});
+    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\n");
     setenv("TOOL_QUERY", "b-provider", 1);
-    EXPECT_EQ(world->build("b", true, {}).kind, Installed);
-    EXPECT_NE(takeLog().find("makepkg -si --asdeps --noconfirm"), std::string::npos);
+    EXPECT_EQ(world->installedAsThemselves({"b"}).value, Strings{});
     unsetenv("TOOL_QUERY");
-    // The typed package: no --asdeps, no question.
+    takeLog();
     EXPECT_EQ(world->build("b", false, {}).kind, Installed);
     EXPECT_EQ(takeLog(), "makepkg -si --noconfirm @ " + (work / "b").string() + "\n");
 
@@ -322,7 +316,7 @@ TEST_F(SystemWorld, PacmanInterruptedEndsVelkByTheSignal) {
         {
             sys::InterruptGuard guard;
             auto world = cmd::aurdeps::systemWorld(guard);
-            const bool stopped = world->inRepositories("c").error.has_value();
+            const bool stopped = world->notInRepositories({"c"}).error.has_value();
             if (stopped) guard.finish();
         }
         _exit(0);
