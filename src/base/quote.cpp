@@ -1,5 +1,6 @@
 #include "base/quote.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "base/utf8.hpp"
@@ -106,6 +107,97 @@ std::string quoteList(const std::vector<std::string>& items) {
         }
     }
     out += ']';
+    return out;
+}
+
+namespace {
+
+bool plainShellByte(unsigned char b, bool first) {
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) return true;
+    switch (b) {
+        case '@':
+        case '+':
+        case ',':
+        case '.':
+        case '/':
+        case ':':
+        case '_':
+        case '-':
+            return true;
+        case '=':
+            return !first;
+        default:
+            return false;
+    }
+}
+
+bool printableText(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7f) return false;
+            ++i;
+            continue;
+        }
+        const Decoded d = decodeUtf8(s.substr(i));
+        if (d.len == 0 || !isPrint(d.cp)) return false;
+        i += d.len;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string shellQuote(std::string_view s) {
+    bool plain = !s.empty();
+    for (std::size_t i = 0; plain && i < s.size(); ++i)
+        plain = plainShellByte(static_cast<unsigned char>(s[i]), i == 0);
+    if (plain) return std::string(s);
+    std::string out;
+    if (printableText(s)) {
+        out += '\'';
+        for (char c : s) {
+            if (c == '\'')
+                out += "'\\''";
+            else
+                out += c;
+        }
+        out += '\'';
+        return out;
+    }
+    out += "$'";
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x80) {
+            const Decoded d = decodeUtf8(s.substr(i));
+            if (d.len != 0 && isPrint(d.cp)) {
+                out.append(s.substr(i, d.len));
+                i += d.len;
+                continue;
+            }
+            // Every byte of a character that is not printable is escaped.
+            for (std::size_t k = 0; k < std::max<std::size_t>(d.len, 1); ++k)
+                appendHexEscape(out, 'x', static_cast<unsigned char>(s[i + k]), 2);
+            i += std::max<std::size_t>(d.len, 1);
+            continue;
+        } else if (b >= 0x20 && b != 0x7f && b != '\'' && b != '\\') {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        appendHexEscape(out, 'x', b, 2);
+        ++i;
+    }
+    out += '\'';
+    return out;
+}
+
+std::string shellCommand(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) {
+        if (!out.empty()) out += ' ';
+        out += shellQuote(w);
+    }
     return out;
 }
 

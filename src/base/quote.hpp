@@ -27,4 +27,16 @@ std::string quoteByte(unsigned char b);
 /// tab, DEL, U+FEFF, or invalid UTF-8).
 std::string quoteList(const std::vector<std::string>& items);
 
+/// One word of a command line for the user to paste into a shell, meaning
+/// exactly `s`: as it is when it is not empty and holds only letters,
+/// digits and `@+,./:_-` (and `=` past its first character: zsh expands a
+/// leading one), otherwise in single quotes, each `'` written as `'\''`. A
+/// word holding a character that is not printable (a control or bidi code) or
+/// bytes that are not valid UTF-8 would act on the terminal when printed, so it is written as
+/// `$'...'` with those bytes (and `'`, `\`) escaped as \xNN (bash, zsh and ksh read it).
+std::string shellQuote(std::string_view s);
+
+/// shellQuote() of each word, joined by single spaces.
+std::string shellCommand(const std::vector<std::string>& words);
+
 }  // namespace base

@@ -39,6 +39,17 @@ std::optional<std::string> packageNameProblem(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<std::string> aurNameProblem(const std::string& name) {
+    if (name.empty()) return "it is empty";
+    if (name[0] == '-' || name[0] == '.') return "it starts with \"-\" or \".\"";
+    for (unsigned char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '@' || c == '.' ||
+                        c == '_' || c == '+' || c == '-';
+        if (!ok) return "the aur's names hold only a-z, 0-9 and @._+-";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> cloneBlocked(const std::string& name) {
     switch (sys::whatExists(name)) {
         case sys::Existing::EmptyDirectory:

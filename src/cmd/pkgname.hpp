@@ -13,6 +13,13 @@ namespace cmd {
 /// component, and one that git clones under that very name.
 std::optional<std::string> packageNameProblem(const std::string& name);
 
+/// Why `name`, read from outside (an RPC answer, a .SRCINFO), is no name the
+/// AUR can hold, or nullopt: the AUR's names are lower-case letters, digits
+/// and `@._+-`, not starting with `-` or `.`. Such a name must pass before it
+/// becomes a URL, a path or an argument. Typed names keep
+/// packageNameProblem()'s rules.
+std::optional<std::string> aurNameProblem(const std::string& name);
+
 /// Why git must not be let clone `name` in the working directory, where
 /// something of that name exists, as the end of "cannot clone into ...:
 /// <reason>", or nullopt when git may try. An empty directory or a symbolic

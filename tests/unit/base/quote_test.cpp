@@ -134,3 +134,29 @@ TEST(QuoteList, BackQuotesWhatItCan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShellQuote, PastesAsExactlyTheWord) {
+    const Case cases[] = {
+        {"foo-1.0-1-x86_64.pkg.tar.zst", "foo-1.0-1-x86_64.pkg.tar.zst"},
+        {"lib32-gcc+libs@2:1.0_r1", "lib32-gcc+libs@2:1.0_r1"},
+        {"a=b", "a=b"},
+        {"=cmd", "'=cmd'"},
+        {"", "''"},
+        {"~", "'~'"},
+        {"a b", "'a b'"},
+        {"oddext-1.0-1-any.pkg.tar;touch${IFS}PWNED;.tar",
+         "'oddext-1.0-1-any.pkg.tar;touch${IFS}PWNED;.tar'"},
+        {"$(id)`id`\"", "'$(id)`id`\"'"},
+        {"it's", "'it'\\''s'"},
+        {"caf\xc3\xa9", "'caf\xc3\xa9'"},
+        {"a\x1b[2Jb", "$'a\\x1b[2Jb'"},
+        {"x\xe2\x80\xae'\\", "$'x\\xe2\\x80\\xae\\x27\\x5c'"},
+        {"bad\xff", "$'bad\\xff'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(base::shellQuote(c.in), c.want) << c.in;
+    EXPECT_EQ(base::shellCommand({"sudo", "pacman", "-U", "--", "a b"}), "sudo pacman -U -- 'a b'");
+}
+
+}  // namespace
