@@ -168,7 +168,7 @@ linked() {
     out=$(sh "$inspect" dynamic "$work/root/usr/bin/velk" dynamic "$readelf" "$nm") ||
         printf '%s\n' "$out"
 }
-check_silent "the packaged velk is a PIE with full RELRO that needs only libc" linked
+check_silent "the packaged velk is a PIE with full RELRO that needs only glibc's libraries" linked
 # velk-completion(1) names where the completion scripts went.
 completion_page() {
     local page=$work/root/usr/share/man/man1/velk-completion.1.gz text
