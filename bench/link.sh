@@ -20,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 # One small fixed environment for every run.
 clean_env=(env -i "HOME=$work" "PATH=/usr/bin:/bin" "LANG=C.UTF-8" "TERM=xterm-256color")
 
+echo
 echo "libstdc++ and libgcc in velk on the shared glibc: linked in (-static-libstdc++ -static-libgcc) or shared"
 echo "linked in: ${velks[0]}"
 echo "shared:    ${velks[1]}"
