@@ -49,10 +49,14 @@ function(_velk_program id)
 endfunction()
 
 # Programs that both distributions ship under their own name.
-foreach(tool bash zsh fish tmux shellcheck mandoc git)
+foreach(tool bash zsh fish tmux shellcheck git)
   _velk_program(${tool})
   velk_prereq(${tool} ${found} ${tool} ${tool})
 endforeach()
+
+# Arch's mandoc and man-db conflict (both are man): one takes the other's place.
+_velk_program(mandoc)
+velk_prereq(mandoc ${found} mandoc "!pacman -S mandoc in place of man-db")
 
 _velk_program(groff)
 velk_prereq(groff ${found} groff-base groff)

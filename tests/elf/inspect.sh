@@ -9,8 +9,11 @@
 #            plain -static (LINK_KIND static) is ET_EXEC; and nothing of NSS,
 #            which a static binary would have to load at run time.
 # dynamic:   a PIE with full RELRO (a RELRO segment, BIND_NOW and FLAGS_1
-#            NOW) that needs no shared library but libc.so.6 and the dynamic
-#            loader. Reads the headers only, so it serves a stripped binary too.
+#            NOW) that needs no shared library but glibc's (libc, libm,
+#            libpthread, libdl, librt, ... and the dynamic loader), which is
+#            all velk's package depends on: a link without --as-needed names
+#            libm, and glibc's package has it. Reads the headers only, so it
+#            serves a stripped binary too.
 # iostreams: none of iostreams' objects or instantiations, and none of
 #            libstdc++'s locale and iconv code that they pull in.
 # static and iostreams read the symbol table: give them the unstripped binary
@@ -82,11 +85,12 @@ dynamic)
     printf '%s\n' "$headers" | grep -q 'GNU_RELRO' || problem "no RELRO segment"
     printf '%s\n' "$headers" | grep -Eq '\(FLAGS\) +.*BIND_NOW' || problem "no BIND_NOW in FLAGS"
     printf '%s\n' "$headers" | grep -Eq '\(FLAGS_1\) +.*NOW' || problem "no NOW in FLAGS_1"
-    needed=$(printf '%s\n' "$headers" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' |
-        grep -Evx 'libc\.so\.6|ld-linux-x86-64\.so\.2')
+    # The libraries of glibc's package, on any architecture.
+    glibc='lib(c|m|mvec|pthread|dl|rt|util|resolv|anl|nsl|BrokenLocale|thread_db|c_malloc_debug)\.so\.[0-9]+|ld-linux[-a-z0-9_]*\.so\.[0-9]+'
+    needed=$(printf '%s\n' "$headers" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | grep -Evx "$glibc")
     if [ -n "$needed" ]; then
         # shellcheck disable=SC2086 # one argument per library
-        problem "shared libraries other than libc are needed:" $needed
+        problem "shared libraries other than glibc's are needed:" $needed
     fi
     ;;
 iostreams)

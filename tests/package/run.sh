@@ -168,15 +168,20 @@ linked() {
     out=$(sh "$inspect" dynamic "$work/root/usr/bin/velk" dynamic "$readelf" "$nm") ||
         printf '%s\n' "$out"
 }
-check_silent "the packaged velk is a PIE with full RELRO that needs only libc" linked
-# velk-completion(1) names where the completion scripts went.
-completion_page() {
-    local page=$work/root/usr/share/man/man1/velk-completion.1.gz text
+check_silent "the packaged velk is a PIE with full RELRO that needs only glibc's libraries" linked
+# velk-completion(1) names where the completion scripts went, and each
+# shell's page where its script went.
+completion_page() { # page, path
+    local page=$work/root/usr/share/man/man1/$1.1.gz text
     if [[ -e $page ]]; then text=$(gzip -dc "$page"); else text=$(cat "${page%.gz}"); fi
     text=${text//\\-/-} # man(7) source writes a hyphen as \-
-    grep -q '/usr/share/bash-completion/completions/velk' <<<"$text" ||
-        echo "velk-completion(1) does not name /usr/share/bash-completion/completions/velk"
-    if grep -q '/usr/local' <<<"$text"; then echo "velk-completion(1) names /usr/local"; fi
+    grep -q "^\.I $2\$" <<<"$text" || echo "$1(1) does not name $2"
+    if grep -q '/usr/local' <<<"$text"; then echo "$1(1) names /usr/local"; fi
 }
-check_silent "the packaged manual pages name the package's paths" completion_page
+for entry in velk-completion:bash-completion/completions/velk \
+    velk-completion-bash:bash-completion/completions/velk velk-completion-zsh:zsh/site-functions/_velk \
+    velk-completion-fish:fish/vendor_completions.d/velk.fish; do
+    check_silent "${entry%%:*}(1) from the package names /usr/share/${entry#*:}" \
+        completion_page "${entry%%:*}" "/usr/share/${entry#*:}"
+done
 exit $fail

@@ -1,11 +1,18 @@
 // The RPC client with the real curl, against the test's own RPC stand-in on
 // 127.0.0.1 (an ephemeral port): answers read, a failed request and an
-// unreachable server in one line each.
+// unreachable server in one line each. Skipped where the loopback network is
+// down (some build services run the tests so).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -18,7 +25,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Why a connection to 127.0.0.1 cannot be made here, or "" where it can: a
+// listening socket on an ephemeral port, and a connection to it, which the
+// kernel completes at once where loopback is up.
+std::string loopbackProblem() {
+    const auto fail = [](const char* step) {
+        return std::string(step) + ": " + std::strerror(errno);
+    };
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return fail("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    std::string problem;
+    const auto raw = reinterpret_cast<sockaddr*>(&address);
+    if (bind(listener, raw, length) != 0) {
+        problem = fail("bind 127.0.0.1");
+    } else if (listen(listener, 1) != 0 || getsockname(listener, raw, &length) != 0) {
+        problem = fail("listen on 127.0.0.1");
+    } else {
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (client < 0) {
+            problem = fail("socket");
+        } else {
+            if (connect(client, raw, length) != 0 && errno != EINPROGRESS) {
+                problem = fail("connect to 127.0.0.1");
+            } else {
+                pollfd ready{client, POLLOUT, 0};
+                int error = 0;
+                socklen_t size = sizeof error;
+                if (poll(&ready, 1, 1000) != 1) {
+                    problem = "connect to 127.0.0.1: no answer within a second";
+                } else if (getsockopt(client, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error) {
+                    errno = error;
+                    problem = fail("connect to 127.0.0.1");
+                }
+            }
+            close(client);
+        }
+    }
+    close(listener);
+    return problem;
+}
+
 TEST(RpcCurl, AsksTheStandInThroughCurl) {
+    if (const std::string problem = loopbackProblem(); !problem.empty())
+        GTEST_SKIP() << "needs the loopback network, which is down here (" << problem << ")";
     char tmpl[] = "/tmp/velk-rpc-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const fs::path dir = tmpl;
