@@ -6,6 +6,7 @@
 
 #include "base/quote.hpp"
 #include "cmd/pkgname.hpp"
+#include "cmd/rescue.hpp"
 #include "cmd/srcinfo.hpp"
 
 namespace cmd::aurdeps {
@@ -396,8 +397,7 @@ private:
             if (built.kind == BuildOutcome::Kind::Installed) continue;
             if (!built.files.empty())
                 err_ << "warning: " << shown(name) << " was built but not installed; to install "
-                     << "it: sudo pacman -U " << (asDependency ? "--asdeps " : "")
-                     << joinShown(built.files, " ") << '\n';
+                     << "it: " << rescue::installCommand(built.files, asDependency) << '\n';
             if (built.kind == BuildOutcome::Kind::NotInstalled && built.files.empty() &&
                 built.problems.empty())
                 err_ << "error: " << shown(name) << " was built, but its package files were not "
