@@ -73,7 +73,7 @@ private:
     // is the edge that led here, none for the target, whose failed clone is
     // reported in git's own words.
     bool clone(const std::string& name, const Edge* via, const std::string& neededBy) {
-        out_ << "cloning: " << world_.aurUrl() << '/' << shown(name) << '\n';
+        out_ << "cloning: " << rpc::shownUrl(world_.aurUrl()) << '/' << shown(name) << '\n';
         out_.flush();
         err_.flush();
         const CloneOutcome c = takeClone(name);

@@ -14,6 +14,7 @@
 #include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
 #include "cmd/rescue.hpp"
+#include "cmd/stall.hpp"
 #include "sys/capture.hpp"
 #include "sys/fs.hpp"
 #include "sys/interrupt.hpp"
@@ -216,6 +217,7 @@ private:
     sys::Child gitClone(const std::string& name, std::string& captured) {
         return {.program = "git",
                 .args = {"clone", rpc::cloneUrl(aurUrl_, name)},
+                .envChanges = stall::gitEnvironment(),
                 .captured = &captured};
     }
 
