@@ -76,7 +76,10 @@ Rescued rescueBuilt(const std::string& clone, const std::vector<std::string>& fi
         if (name.empty() || lstat(path.c_str(), &st) != 0) continue;
         const std::string dir = resolved(slash == 0 ? "/" : path.substr(0, slash));
         if (!within(dir, top)) {
-            r.elsewhere.push_back(absolute || dir.empty() ? file : dir + "/" + name);
+            // Named as given unless that path leads through the clone,
+            // which is about to go.
+            const bool asGiven = absolute && !within(path.substr(0, slash), top);
+            r.elsewhere.push_back(asGiven || dir.empty() ? file : dir + "/" + name);
             continue;
         }
         if (!S_ISREG(st.st_mode)) {

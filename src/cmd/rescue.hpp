@@ -20,8 +20,9 @@ struct Rescued {
     /// The files now in the working directory, by name, in the order given.
     std::vector<std::string> moved;
     /// Built files that lie outside the clone (makepkg's PKGDEST): they
-    /// survive the clone's removal where they are. Named as given when
-    /// absolute, by their absolute path otherwise.
+    /// survive the clone's removal where they are. Named as given when that
+    /// is an absolute path that does not lead through the clone, by their
+    /// absolute path, links resolved, otherwise.
     std::vector<std::string> elsewhere;
     /// One line per file that is in the clone still, with why; when there
     /// is one, the clone must be kept.

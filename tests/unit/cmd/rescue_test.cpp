@@ -69,6 +69,7 @@ TEST_F(Rescue, MovesWhatWasBuiltWithoutReplacingAnything) {
     // One that leads out of the clone through a link stays where it is.
     fs::create_directory_symlink(root / "pkgdest", clone / "away");
     write(root / "pkgdest" / "h-1-1-any.pkg.tar.zst", "h");
+    write(root / "pkgdest" / "i-1-1-any.pkg.tar.zst", "i");
 
     const std::string listed = (clone / "a-1-1-x86_64.pkg.tar.zst").string() + "\n" +
                                (clone / "b-1-1-x86_64.pkg.tar.zst").string() + "\n" +
@@ -77,9 +78,10 @@ TEST_F(Rescue, MovesWhatWasBuiltWithoutReplacingAnything) {
                                (root / "pkgdest" / "d-1-1-x86_64.pkg.tar.zst").string() + "\n" +
                                "==> WARNING: a message, not a file\n" +
                                (clone / "out" / "deep" / "f-1-1-any.pkg.tar.zst").string() +
-                               "\nout/g-1-1-any.pkg.tar.zst\naway/h-1-1-any.pkg.tar.zst\n";
+                               "\nout/g-1-1-any.pkg.tar.zst\naway/h-1-1-any.pkg.tar.zst\n" +
+                               (clone / "away" / "i-1-1-any.pkg.tar.zst").string() + "\n";
     const auto files = cmd::rescue::packageFiles("base", listed);
-    ASSERT_EQ(files.size(), 8u);
+    ASSERT_EQ(files.size(), 9u);
     EXPECT_EQ(files[6], "base/out/g-1-1-any.pkg.tar.zst");
 
     const auto r = cmd::rescue::rescueBuilt("base", files);
@@ -87,7 +89,8 @@ TEST_F(Rescue, MovesWhatWasBuiltWithoutReplacingAnything) {
               (std::vector<std::string>{"a-1-1-x86_64.pkg.tar.zst", "a-1-1-x86_64.pkg.tar.zst.sig",
                                         "f-1-1-any.pkg.tar.zst", "g-1-1-any.pkg.tar.zst"}));
     EXPECT_EQ(r.elsewhere, (std::vector<std::string>{
-                               files[4], (root / "pkgdest" / "h-1-1-any.pkg.tar.zst").string()}));
+                               files[4], (root / "pkgdest" / "h-1-1-any.pkg.tar.zst").string(),
+                               (root / "pkgdest" / "i-1-1-any.pkg.tar.zst").string()}));
     EXPECT_EQ(r.problems,
               (std::vector<std::string>{
                   "\"b-1-1-x86_64.pkg.tar.zst\": the working directory has a file of that name",
