@@ -201,4 +201,14 @@ std::string shellCommand(const std::vector<std::string>& words) {
     return out;
 }
 
+std::string shellCommand(const std::vector<std::string>& words,
+                         const std::vector<std::string>& operands) {
+    std::vector<std::string> all = words;
+    if (std::any_of(operands.begin(), operands.end(),
+                    [](const std::string& o) { return !o.empty() && o[0] == '-'; }))
+        all.emplace_back("--");
+    all.insert(all.end(), operands.begin(), operands.end());
+    return shellCommand(all);
+}
+
 }  // namespace base

@@ -39,4 +39,10 @@ std::string shellQuote(std::string_view s);
 /// shellQuote() of each word, joined by single spaces.
 std::string shellCommand(const std::vector<std::string>& words);
 
+/// shellCommand() of `words` followed by `operands` (file names, keys: words
+/// from outside), with "--" between them when an operand begins with "-",
+/// so that the command cannot take one of them for an option.
+std::string shellCommand(const std::vector<std::string>& words,
+                         const std::vector<std::string>& operands);
+
 }  // namespace base

@@ -75,4 +75,14 @@ std::string_view trimSpace(std::string_view s) {
     return s;
 }
 
+std::string shortList(const std::vector<std::string>& items, std::size_t shown) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size() && i < shown; ++i) {
+        if (i > 0) out += ", ";
+        out += items[i];
+    }
+    if (items.size() > shown) out += " and " + std::to_string(items.size() - shown) + " more";
+    return out;
+}
+
 }  // namespace base

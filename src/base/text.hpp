@@ -2,8 +2,10 @@
 // pure and locale-independent.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
@@ -16,5 +18,13 @@ std::string toLower(std::string_view s);
 /// U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
 std::string_view trimRightSpace(std::string_view s);
 std::string_view trimSpace(std::string_view s);
+
+/// How many items of a list an error or warning shows (shortList()).
+inline constexpr std::size_t kShownItems = 5;
+
+/// `items` (formatted already, e.g. quoted) joined by ", ": at most `shown`
+/// of them, then " and N more" for the N left out, so that a list from
+/// outside cannot make a line of any length.
+std::string shortList(const std::vector<std::string>& items, std::size_t shown = kShownItems);
 
 }  // namespace base

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "base/quote.hpp"
+#include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
+#include "cmd/rescue.hpp"
 #include "cmd/srcinfo.hpp"
 
 namespace cmd::aurdeps {
@@ -72,7 +74,7 @@ private:
     // is the edge that led here, none for the target, whose failed clone is
     // reported in git's own words.
     bool clone(const std::string& name, const Edge* via, const std::string& neededBy) {
-        out_ << "cloning: " << world_.aurUrl() << '/' << shown(name) << '\n';
+        out_ << "cloning: " << rpc::shownUrl(world_.aurUrl()) << '/' << shown(name) << '\n';
         out_.flush();
         err_.flush();
         const CloneOutcome c = takeClone(name);
@@ -132,8 +134,8 @@ private:
                 auto notInRepos = world_.notInRepositories({name});
                 if (notInRepos.error) return fail(*notInRepos.error);
                 if (!notInRepos.value.empty()) return fail("not found in the aur");
-                return fail("not found in the aur, but in the sync repositories: pacman -S " +
-                            shown(name));
+                return fail("not found in the aur, but in the sync repositories: " +
+                            base::shellCommand({"pacman", "-S"}, {name}));
             }
             base = pick.value->base;
             member = pick.value->name;
@@ -293,20 +295,18 @@ private:
     // the keyring lacks is said before the first build. A warning only:
     // where gpg cannot tell, makepkg will.
     bool warnMissingKeys() {
+        std::vector<pgpkeys::PackageKeys> plan;
+        std::vector<std::string> all;
         for (const std::string& name : order_) {
             const auto keys = keys_.find(name);
             if (keys == keys_.end()) continue;
-            auto missing = world_.missingKeys(keys->second);
-            if (missing.error) {
-                err_ << "warning: cannot check the pgp keys of " << shown(name) << ": "
-                     << *missing.error << '\n';
-                continue;
-            }
-            for (const std::string& key : missing.value)
-                err_ << "warning: " << shown(name) << ": pgp key " << shown(key)
-                     << " is not in your keyring; to add it: gpg --recv-keys " << shown(key)
-                     << '\n';
+            plan.push_back({name, keys->second});
+            all.insert(all.end(), keys->second.begin(), keys->second.end());
         }
+        if (plan.empty()) return true;
+        const auto missing = world_.missingKeys(all);  // one question for every key
+        for (const std::string& line : pgpkeys::warnings(plan, missing.value, missing.error))
+            err_ << line << '\n';
         return true;
     }
 
@@ -396,8 +396,7 @@ private:
             if (built.kind == BuildOutcome::Kind::Installed) continue;
             if (!built.files.empty())
                 err_ << "warning: " << shown(name) << " was built but not installed; to install "
-                     << "it: sudo pacman -U " << (asDependency ? "--asdeps " : "")
-                     << joinShown(built.files, " ") << '\n';
+                     << "it: " << rescue::installCommand(built.files, asDependency) << '\n';
             if (built.kind == BuildOutcome::Kind::NotInstalled && built.files.empty() &&
                 built.problems.empty())
                 err_ << "error: " << shown(name) << " was built, but its package files were not "

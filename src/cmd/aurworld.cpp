@@ -14,6 +14,7 @@
 #include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
 #include "cmd/rescue.hpp"
+#include "cmd/stall.hpp"
 #include "sys/capture.hpp"
 #include "sys/fs.hpp"
 #include "sys/interrupt.hpp"
@@ -216,6 +217,7 @@ private:
     sys::Child gitClone(const std::string& name, std::string& captured) {
         return {.program = "git",
                 .args = {"clone", rpc::cloneUrl(aurUrl_, name)},
+                .envChanges = stall::gitEnvironment(),
                 .captured = &captured};
     }
 
@@ -287,7 +289,7 @@ private:
     }
 
     // The package files that the clone `name` builds, as makepkg names them
-    // (absolute paths); none when it cannot tell.
+    // (rescue::packageFiles); none when it cannot tell.
     std::vector<std::string> packageFiles(const std::string& name) {
         std::string captured;
         const sys::Outcome o = sys::run({.program = "makepkg",
@@ -295,12 +297,8 @@ private:
                                          .dir = name,
                                          .dirFd = dirs_.at(name).fd(),
                                          .captured = &captured});
-        std::vector<std::string> files;
-        if (!o.ok()) return files;
-        // Its messages, if any, are not paths.
-        for (std::string& line : rescue::packageFiles(captured))
-            if (line.front() == '/') files.push_back(std::move(line));
-        return files;
+        if (!o.ok()) return {};
+        return rescue::packageFiles(name, captured);
     }
 
     // Moves the built `files` of the clone `name` into the working

@@ -1,13 +1,24 @@
 #include "cmd/pgpkeys.hpp"
 
 #include <algorithm>
+#include <set>
+
+#include "base/quote.hpp"
+#include "base/text.hpp"
+#include "cmd/srcinfo.hpp"
 
 namespace cmd::pgpkeys {
 
 namespace {
 
-// gpg's listing of a few keys is some hundred bytes per key.
+// gpg's listing is some hundred bytes per key; a keyring's own keys may
+// have many more user IDs and subkeys.
 constexpr size_t kMaxListing = 1 << 20;
+constexpr size_t kListingPerKey = 4096;
+
+// How many bytes of keys go into one gpg command line, well within the
+// kernel's limit on arguments.
+constexpr size_t kMaxArgBytes = 1 << 20;
 
 std::string normalized(const std::string& key) {
     std::string out;
@@ -17,6 +28,13 @@ std::string normalized(const std::string& key) {
     }
     if (out.size() > 2 && out[0] == '0' && out[1] == 'X') out.erase(0, 2);
     return out;
+}
+
+// A key ID or fingerprint that gpg reads as one.
+bool askable(const std::string& n) {
+    return n.size() >= 8 && n.size() <= 64 && n.size() % 8 == 0 &&
+           std::all_of(n.begin(), n.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
 }
 
 // The fingerprints of a --with-colons listing: field 10 of each "fpr" line.
@@ -40,36 +58,95 @@ std::vector<std::string> fingerprints(const std::string& listing) {
     return out;
 }
 
+// Lists `asked` (askable keys) with gpg, adding the fingerprints to
+// `known`; the error, if gpg could not be run.
+std::optional<std::string> list(const std::vector<std::string>& asked, const sys::SplitRunner& run,
+                                std::vector<std::string>& known) {
+    std::vector<std::string> args = {"--batch", "--with-colons", "--list-keys", "--"};
+    args.insert(args.end(), asked.begin(), asked.end());
+    const size_t limit = kMaxListing + asked.size() * kListingPerKey;
+    const sys::Split s = run("gpg", args, limit);
+    // Its status tells nothing (2 when one key is not there): only the
+    // listing counts.
+    if (s.outcome.kind != sys::Outcome::Kind::Exited)
+        return "gpg --list-keys failed: " + s.outcome.text();
+    if (s.outCut)
+        return "gpg --list-keys: the listing is larger than " + std::to_string(limit) + " bytes";
+    for (std::string& f : fingerprints(s.out)) known.push_back(std::move(f));
+    return std::nullopt;
+}
+
 }  // namespace
 
 Missing missingKeys(const std::vector<std::string>& keys, const sys::SplitRunner& run) {
     Missing m;
-    std::vector<std::string> asked;
+    std::vector<std::string> given;  // each once, as given
+    std::set<std::string> seen;
     for (const auto& k : keys)
-        if (std::find(asked.begin(), asked.end(), k) == asked.end()) asked.push_back(k);
-    if (asked.empty()) return m;
+        if (seen.insert(k).second) given.push_back(k);
 
-    for (const auto& k : asked) {
-        // One key per run: a key gpg cannot parse makes it list none of the
-        // others. Its status tells nothing either (0 when one of several
-        // keys is there, 2 when none is): only the listing counts.
-        const sys::Split s =
-            run("gpg", {"--batch", "--with-colons", "--list-keys", "--", k}, kMaxListing);
-        if (s.outcome.kind != sys::Outcome::Kind::Exited) {
-            m.keys.clear();
-            m.error = "gpg --list-keys failed: " + s.outcome.text();
-            return m;
+    std::vector<std::string> known, batch;
+    std::set<std::string> asked;
+    size_t bytes = 0;
+    for (const auto& k : given) {
+        const std::string n = normalized(k);
+        if (!askable(n) || !asked.insert(n).second) continue;
+        if (!batch.empty() && bytes + n.size() + 1 > kMaxArgBytes) {
+            m.error = list(batch, run, known);
+            if (m.error) return m;
+            batch.clear();
+            bytes = 0;
         }
-        const auto known = fingerprints(s.out);
+        batch.push_back(n);
+        bytes += n.size() + 1;
+    }
+    if (!batch.empty()) {
+        m.error = list(batch, run, known);
+        if (m.error) return m;
+    }
+    for (const auto& k : given) {
         const std::string want = normalized(k);
         const bool there =
-            !want.empty() && std::any_of(known.begin(), known.end(), [&](const std::string& f) {
+            askable(want) && std::any_of(known.begin(), known.end(), [&](const std::string& f) {
                 return f.size() >= want.size() &&
                        f.compare(f.size() - want.size(), want.size(), want) == 0;
             });
         if (!there) m.keys.push_back(k);
     }
     return m;
+}
+
+std::vector<std::string> warnings(const std::vector<PackageKeys>& packages,
+                                  const std::vector<std::string>& missing,
+                                  const std::optional<std::string>& error) {
+    using srcinfo::shown;
+    std::vector<std::string> lines;
+    if (error) {
+        std::vector<std::string> names;
+        for (const PackageKeys& p : packages) names.push_back(shown(p.package));
+        lines.push_back("warning: cannot check the pgp keys of " + base::shortList(names) + ": " +
+                        *error);
+        return lines;
+    }
+    const std::set<std::string> lacking(missing.begin(), missing.end());
+    for (const PackageKeys& p : packages) {
+        std::set<std::string> said;
+        size_t more = 0;
+        for (const std::string& key : p.keys) {
+            if (!lacking.count(key) || !said.insert(key).second) continue;
+            if (said.size() > kNamedKeys) {
+                ++more;
+                continue;
+            }
+            lines.push_back("warning: " + shown(p.package) + ": pgp key " + shown(key) +
+                            " is not in your keyring; to add it: " +
+                            base::shellCommand({"gpg", "--recv-keys"}, {key}));
+        }
+        if (more > 0)
+            lines.push_back("warning: " + shown(p.package) + ": " + std::to_string(more) +
+                            " more pgp keys are not in your keyring");
+    }
+    return lines;
 }
 
 }  // namespace cmd::pgpkeys

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "base/os_texts.hpp"
 #include "base/quote.hpp"
@@ -14,8 +16,17 @@ namespace cmd::rescue {
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The absolute path of `path` with every link resolved; "" when it cannot
+// be told.
+std::string resolved(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> p(realpath(path.c_str(), nullptr),
+                                                        &std::free);
+    return p ? std::string(p.get()) : std::string();
+}
+
+bool within(const std::string& dir, const std::string& top) {
+    return !top.empty() && dir.compare(0, top.size(), top) == 0 &&
+           (dir.size() == top.size() || dir[top.size()] == '/' || top == "/");
 }
 
 // Moves `from` to the working directory as `name` without replacing
@@ -39,44 +50,49 @@ std::string moveHere(const std::string& from, const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> packageFiles(std::string_view packagelist) {
+std::vector<std::string> packageFiles(const std::string& clone, std::string_view packagelist) {
     std::vector<std::string> out;
     while (!packagelist.empty()) {
         const size_t nl = packagelist.find('\n');
         std::string_view line = packagelist.substr(0, nl);
         packagelist.remove_prefix(nl == std::string_view::npos ? packagelist.size() : nl + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty()) out.emplace_back(line);
+        if (line.empty() || line.substr(0, 4) == "==> ") continue;
+        out.push_back(line.front() == '/' ? std::string(line) : clone + "/" + std::string(line));
     }
     return out;
 }
 
 Rescued rescueBuilt(const std::string& clone, const std::vector<std::string>& files) {
     Rescued r;
-    struct stat cloneSt {};
-    const bool haveClone = stat(clone.c_str(), &cloneSt) == 0 && S_ISDIR(cloneSt.st_mode);
+    const std::string top = resolved(clone);
     for (const auto& file : files) {
-        const size_t slash = file.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-        struct stat st {
-        }, dirSt{};
-        if (name.empty() || lstat(file.c_str(), &st) != 0) continue;
-        if (!haveClone || stat(dir.c_str(), &dirSt) != 0 || !sameFile(dirSt, cloneSt)) {
-            r.elsewhere.push_back(file);
+        const bool absolute = !file.empty() && file[0] == '/';
+        const std::string path =
+            absolute || file.find('/') != std::string::npos ? file : "./" + file;
+        const size_t slash = path.rfind('/');
+        const std::string name = path.substr(slash + 1);
+        struct stat st {};
+        if (name.empty() || lstat(path.c_str(), &st) != 0) continue;
+        const std::string dir = resolved(slash == 0 ? "/" : path.substr(0, slash));
+        if (!within(dir, top)) {
+            // Named as given unless that path leads through the clone,
+            // which is about to go.
+            const bool asGiven = absolute && !within(path.substr(0, slash), top);
+            r.elsewhere.push_back(asGiven || dir.empty() ? file : dir + "/" + name);
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
             r.problems.push_back(base::quote(name) + ": not a regular file");
             continue;
         }
-        std::string problem = moveHere(file, name);
+        std::string problem = moveHere(path, name);
         if (!problem.empty()) {
             r.problems.push_back(std::move(problem));
             continue;
         }
         r.moved.push_back(name);
-        const std::string sig = file + ".sig";
+        const std::string sig = path + ".sig";
         if (lstat(sig.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             problem = moveHere(sig, name + ".sig");
             if (problem.empty()) {
@@ -87,6 +103,12 @@ Rescued rescueBuilt(const std::string& clone, const std::vector<std::string>& fi
         }
     }
     return r;
+}
+
+std::string installCommand(const std::vector<std::string>& files, bool asDependency) {
+    std::vector<std::string> words = {"sudo", "pacman", "-U"};
+    if (asDependency) words.emplace_back("--asdeps");
+    return base::shellCommand(words, files);
 }
 
 }  // namespace cmd::rescue

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/quote.hpp"
+#include "base/text.hpp"
 #include "cmd/pkgname.hpp"
 
 namespace cmd::rpc {
@@ -228,7 +229,8 @@ Result<std::string> aurBase(const char* env) {
         return r;
     }
     const std::string url = env;
-    const std::string bad = "VELK_AUR_URL is not an http:// or https:// URL: " + base::quote(url);
+    const std::string bad =
+        "VELK_AUR_URL is not an http:// or https:// URL: " + base::quote(shownUrl(url));
     const size_t sep = url.find("://");
     if (sep == std::string::npos) {
         r.error = bad;
@@ -250,6 +252,16 @@ Result<std::string> aurBase(const char* env) {
 
 std::string cloneUrl(const std::string& baseUrl, const std::string& base) {
     return baseUrl + "/" + base;
+}
+
+std::string shownUrl(std::string_view url) {
+    const size_t sep = url.find("://");
+    const size_t start = sep == std::string_view::npos ? 0 : sep + 3;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const size_t at = url.substr(start, end - start).rfind('@');
+    std::string out(url);
+    if (at != std::string_view::npos) out.erase(start, at + 1);
+    return out;
 }
 
 std::vector<std::string> infoUrls(const std::string& baseUrl,
@@ -304,28 +316,35 @@ Result<std::vector<Found>> readSearch(std::string_view answer) {
     return read<Found>(answer, "search", found);
 }
 
-std::vector<std::string> curlArgs(const std::string& url) {
+std::vector<std::string> curlArgs(const std::string& url, int stallSeconds) {
     const std::string scheme = url.substr(0, url.find(':'));
-    return {"-fsS",
+    const std::string stalled = std::to_string(stallSeconds);
+    return {"-q",
+            "-fsS",
             "--globoff",
             "--proto",
             "=" + scheme,
             "--connect-timeout",
-            std::to_string(kConnectSeconds),
+            stalled,
+            "--speed-limit",
+            std::to_string(stall::kLowSpeed),
+            "--speed-time",
+            stalled,
             "--max-time",
             std::to_string(kRequestSeconds),
             "--",
             url};
 }
 
-Result<std::string> fetch(const std::string& url, const sys::SplitRunner& run) {
+Result<std::string> fetch(const std::string& url, const sys::SplitRunner& run, int stallSeconds) {
     Result<std::string> r;
-    sys::Split s = run("curl", curlArgs(url), kMaxAnswer);
+    sys::Split s = run("curl", curlArgs(url, stallSeconds), kMaxAnswer);
+    const std::string shown = base::quote(shownUrl(url));
     if (!s.outcome.ok()) {
-        r.error = "curl " + base::quote(url) + " failed: " + curlReason(s);
+        r.error = "curl " + shown + " failed: " + curlReason(s);
     } else if (s.outCut) {
-        r.error = "curl " + base::quote(url) + ": the answer is larger than " +
-                  std::to_string(kMaxAnswer) + " bytes";
+        r.error = "curl " + shown + ": the answer is larger than " + std::to_string(kMaxAnswer) +
+                  " bytes";
     } else {
         r.value = std::move(s.out);
     }
@@ -344,7 +363,7 @@ Result<std::vector<T>> ask(const std::string& url, const sys::SplitRunner& run, 
         return r;
     }
     r = reader(body.value);
-    if (r.error) r.error = base::quote(url) + ": " + *r.error;
+    if (r.error) r.error = base::quote(shownUrl(url)) + ": " + *r.error;
     return r;
 }
 
@@ -396,9 +415,8 @@ Result<std::optional<Found>> pickProvider(const std::string& name,
     std::vector<std::string> names;
     for (const auto& f : found) names.push_back(f.name);
     std::sort(names.begin(), names.end());
-    std::string list;
-    for (const auto& n : names) list += (list.empty() ? "" : ", ") + base::quote(n);
-    r.error = "several aur packages provide " + base::quote(name) + ": " + list;
+    for (auto& n : names) n = base::quote(n);
+    r.error = "several aur packages provide " + base::quote(name) + ": " + base::shortList(names);
     return r;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/stall.hpp"
 #include "sys/capture.hpp"
 
 namespace cmd::rpc {
@@ -39,6 +40,11 @@ Result<std::string> aurBase(const char* env);
 
 /// The clone URL of package base `base`: "BASE_URL/BASE".
 std::string cloneUrl(const std::string& baseUrl, const std::string& base);
+
+/// `url` as velk prints it: without the user name and password of its
+/// authority ("https://u:p@host/x" gives "https://host/x"), so that
+/// credentials in VELK_AUR_URL never show. Anything else is kept.
+std::string shownUrl(std::string_view url);
 
 /// The info requests for `names` (exact package names, not bases): each
 /// "BASE_URL/rpc/v5/info?arg[]=A&arg[]=B..." with the names
@@ -81,20 +87,24 @@ Result<std::vector<Found>> readSearch(std::string_view answer);
 /// The most of an answer velk reads; a longer one is an error, never cut.
 inline constexpr size_t kMaxAnswer = 8 * 1024 * 1024;
 
-/// How long curl may take to connect, and for a whole request, in seconds.
-inline constexpr int kConnectSeconds = 20;
+/// How long a whole request may take, in seconds, however it goes.
 inline constexpr int kRequestSeconds = 60;
 
-/// curl's arguments for `url`: failing on HTTP errors, silent but for its
-/// error message, only the URL's own scheme allowed, bounded in time, no
-/// URL globbing (the brackets of "arg[]" are literal), the URL after "--".
-std::vector<std::string> curlArgs(const std::string& url);
+/// curl's arguments for `url`: no configuration file of the user's (-q,
+/// first), failing on HTTP errors, silent but for its error message, only
+/// the URL's own scheme allowed, given up when connecting takes longer than
+/// `stallSeconds` or the transfer stays below stall::kLowSpeed for that
+/// long, and after kRequestSeconds in any case, no URL globbing (the
+/// brackets of "arg[]" are literal), the URL after "--".
+std::vector<std::string> curlArgs(const std::string& url, int stallSeconds = stall::kSeconds);
 
 /// GETs `url` with curl through `run` and returns the answer. Errors, in
 /// one line: curl "URL" failed: REASON (curl's own message where it gave
-/// one, e.g. that it is not on PATH or could not connect), or that the
-/// answer was larger than kMaxAnswer.
-Result<std::string> fetch(const std::string& url, const sys::SplitRunner& run);
+/// one, e.g. that it is not on PATH, could not connect or that the transfer
+/// was too slow), or that the answer was larger than kMaxAnswer; the URL as
+/// shownUrl() gives it.
+Result<std::string> fetch(const std::string& url, const sys::SplitRunner& run,
+                          int stallSeconds = stall::kSeconds);
 
 /// Asks for every one of `names` (several per request) and returns the
 /// packages found, in the answers' order; names the AUR does not know are
@@ -127,7 +137,8 @@ ClonePlan planClones(const std::vector<std::string>& names, const std::vector<Pa
 
 /// The provider of `name` to take from a provides search: the only one, or
 /// none (nullopt) when there is none. Several give an error that lists
-/// them: several aur packages provide "NAME": "a", "b"
+/// them, sorted, the first few only (base::shortList):
+/// several aur packages provide "NAME": "a", "b", ... and N more
 Result<std::optional<Found>> pickProvider(const std::string& name, const std::vector<Found>& found);
 
 }  // namespace cmd::rpc

@@ -650,6 +650,21 @@ names_that_are_no_base() {
     show_on_failure
     rm -f "$eve/$file"
 
+    pkg="velk-e2e-oddext"
+    scenario "install $pkg as that user: a PKGEXT holding a command, a PKGDEST inside the clone"
+    run_velk "$eve" other install "$pkg" </dev/null
+    file="$pkg-1.0-1-any.tar;touch\${IFS}PWNED;.tar"
+    check "the package file is in the working directory" test -f "$eve/$file"
+    check "the hint names it quoted for the shell" equals "$(grep '^warning:' "$err")" \
+        "warning: $pkg was built but not installed; to install it: sudo pacman -U '$file'"
+    local hint
+    hint=$(sed -n 's/^warning: .* to install it: //p' "$err")
+    (cd "$eve" && as_other sh -c "$hint") >/dev/null 2>&1
+    check "pasted into sh, the hint runs nothing else" absent "$eve/PWNED"
+    check "the clone is gone" absent "$eve/$pkg"
+    show_on_failure
+    rm -f "$eve/$file"
+
     pkg="velk-e2e-signed"
     local key=0123456789ABCDEF0123456789ABCDEF01234567
     scenario "install $pkg: its validpgpkeys names a key that the keyring lacks"

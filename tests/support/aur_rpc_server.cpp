@@ -3,7 +3,7 @@
 // 127.0.0.1, from the .SRCINFO files it is given (one per package base).
 //
 //   aur_rpc_server --port-file FILE [--port N] [--requests N] [--seconds N]
-//                  [--log FILE] [--raw FILE] SRCINFO...
+//                  [--log FILE] [--raw FILE] [--slow silent|trickle] SRCINFO...
 //
 // It serves one connection at a time, at most --requests of them (default
 // 100), and ends by itself after --seconds (default 60) whatever happens.
@@ -11,6 +11,9 @@
 // the port file, which appears whole. --log appends each request's target
 // to FILE, one a line, so that a test can tell what was asked. --raw answers
 // every request with FILE's bytes instead, for answers no AUR gives.
+// --slow imitates a server that stalls: "silent" reads the request and
+// answers nothing, "trickle" sends its answer one byte a second; either
+// holds the connection until the client gives up (or --seconds is over).
 //
 // Only what velk relies on is imitated: the info answer's Name,
 // PackageBase, Version, Depends, MakeDepends, CheckDepends and Provides
@@ -219,6 +222,31 @@ std::string readTarget(int fd) {
     return end == std::string::npos ? "" : head.substr(4, end - 4);
 }
 
+// Waits until the client has closed its side of `fd`, or `deadline`.
+void waitForClose(int fd, Clock::time_point deadline) {
+    char buf[4096];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return;
+        if (read(fd, buf, sizeof buf) <= 0) return;
+    }
+}
+
+// Writes `data` one byte a second until it is written, the client is gone
+// or `deadline`.
+void trickle(int fd, const std::string& data, Clock::time_point deadline) {
+    for (const char c : data) {
+        if (Clock::now() >= deadline || write(fd, &c, 1) != 1) return;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) > 0) {
+            char buf[64];
+            if (read(fd, buf, sizeof buf) <= 0) return;  // closed
+        }
+    }
+}
+
 void writeAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -231,7 +259,7 @@ void writeAll(int fd, const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string portFile, logFile, raw;
+    std::string portFile, logFile, raw, slow;
     int port = 0;
     long requests = 100, seconds = 60;
     std::vector<Package> all;
@@ -253,6 +281,9 @@ int main(int argc, char** argv) {
             logFile = value();
         } else if (a == "--raw") {
             raw = slurp(value());
+        } else if (a == "--slow") {
+            slow = value();
+            if (slow != "silent" && slow != "trickle") die("--slow is silent or trickle");
         } else {
             for (auto& p : readSrcinfo(a)) all.push_back(std::move(p));
         }
@@ -296,9 +327,17 @@ int main(int argc, char** argv) {
                                   : respond(target, all))
                 : std::make_pair(200, raw);
         const char* reason = code == 200 ? "OK" : code == 404 ? "Not Found" : "Bad Request";
-        writeAll(fd, "HTTP/1.1 " + std::to_string(code) + " " + reason +
-                         "\r\nContent-Type: application/json\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        const std::string response =
+            "HTTP/1.1 " + std::to_string(code) + " " + reason +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
+        if (slow == "silent") {
+            waitForClose(fd, deadline);
+        } else if (slow == "trickle") {
+            trickle(fd, response, deadline);
+        } else {
+            writeAll(fd, response);
+        }
         close(fd);
     }
     close(listener);

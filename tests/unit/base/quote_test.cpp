@@ -159,4 +159,13 @@ TEST(ShellQuote, PastesAsExactlyTheWord) {
     EXPECT_EQ(base::shellCommand({"sudo", "pacman", "-U", "--", "a b"}), "sudo pacman -U -- 'a b'");
 }
 
+// Operands from outside: "--" only where one could pass for an option.
+TEST(ShellQuote, EndsTheOptionsBeforeAnOperandThatLooksLikeOne) {
+    EXPECT_EQ(base::shellCommand({"gpg", "--recv-keys"}, {"ABCD", "EF01"}),
+              "gpg --recv-keys ABCD EF01");
+    EXPECT_EQ(base::shellCommand({"pacman", "-S"}, {"a", "--overwrite=*"}),
+              "pacman -S -- a '--overwrite=*'");
+    EXPECT_EQ(base::shellCommand({"pacman", "-S"}, {""}), "pacman -S ''");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/quote.hpp"
 
@@ -78,6 +79,15 @@ TEST(ToLower, MapsEachCodePointBySimpleMapping) {
         {"\xc0\x81", "\xc0\x81"},
     };
     for (const Case& c : cases) EXPECT_EQ(base::toLower(c.in), c.want) << base::quote(c.in);
+}
+
+TEST(ShortList, ShowsAFewItemsAndCountsTheRest) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(base::shortList(V{}), "");
+    EXPECT_EQ(base::shortList(V{"a", "b", "c", "d", "e"}), "a, b, c, d, e");
+    EXPECT_EQ(base::shortList(V{"a", "b", "c", "d", "e", "f"}), "a, b, c, d, e and 1 more");
+    const V many(100000, "\"x\"");
+    EXPECT_EQ(base::shortList(many, 2), "\"x\", \"x\" and 99998 more");
 }
 
 }  // namespace

@@ -680,6 +680,11 @@ TEST_F(AurDeps, ATypedNameTheAurDoesNotKnowEndsBeforeAnyBuild) {
          "error: firefox: not found in the aur, but in the sync repositories: pacman -S "
          "firefox\n",
          {"clone firefox", "remove firefox", "info firefox", "provides firefox", "-Sp firefox"}},
+        // The command is quoted for the shell, its name kept an operand.
+        {"-x;y",
+         std::nullopt,
+         "error: -x;y: not found in the aur, but in the sync repositories: pacman -S -- '-x;y'\n",
+         {"clone -x;y", "remove -x;y", "info -x;y", "provides -x;y", "-Sp -x;y"}},
         {"typo",
          "curl \"https://aur.archlinux.org/rpc/v5/info?arg[]=typo\" failed: Could not connect",
          "error: typo: curl \"https://aur.archlinux.org/rpc/v5/info?arg[]=typo\" failed: Could "
@@ -689,7 +694,7 @@ TEST_F(AurDeps, ATypedNameTheAurDoesNotKnowEndsBeforeAnyBuild) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
         world.aur = {{c.name, std::nullopt}};
-        world.repos = {"firefox"};
+        world.repos = {"firefox", "-x;y"};
         world.rpcError = c.rpcError;
         install(c.name);
         EXPECT_EQ(out.str(), "cloning: " + kUrl + c.name + "\n");
@@ -734,7 +739,7 @@ TEST_F(AurDeps, KeysTheKeyringLacksAreNamedBeforeTheFirstBuild) {
     install();
     EXPECT_EQ(err.str(),
               "warning: b: pgp key \"K3\\x1b[2J\" is not in your keyring; to add it: gpg "
-              "--recv-keys \"K3\\x1b[2J\"\n"
+              "--recv-keys $'K3\\x1b[2J'\n"
               "warning: a: pgp key K1 is not in your keyring; to add it: gpg --recv-keys K1\n");
     EXPECT_EQ(logged("build"), (Strings{"build b --asdeps", "build a"}));
 }

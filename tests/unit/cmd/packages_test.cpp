@@ -200,6 +200,20 @@ TEST_F(Install, OnlyTheFirstNameCountsAndDashesAreNames) {
     EXPECT_EQ(leftInWork(), std::vector<std::string>{});
 }
 
+// The password of a mirror's URL reaches git, never the screen; git's
+// clones give up a stalled server by themselves.
+TEST_F(Install, CredentialsInTheAurUrlAreNeverShown) {
+    Result r =
+        install({"a"}, Env{{"VELK_AUR_URL", "https://velk:s3cret@mirror.example/aur"},
+                           {"STANDIN_GIT_DO", "env | grep ^GIT_HTTP_LOW_SPEED_ | sort; exit 1"}});
+    EXPECT_EQ(r.out, "cloning: https://mirror.example/aur/a\n");
+    EXPECT_EQ(r.err,
+              "git clone failed: exit status 1\nGIT_HTTP_LOW_SPEED_LIMIT=1024\n"
+              "GIT_HTTP_LOW_SPEED_TIME=30\n\n");
+    EXPECT_NE(ws.log("git").find("argv: [clone] [https://velk:s3cret@mirror.example/aur/a]\n"),
+              std::string::npos);
+}
+
 // As an ordinary user: root is stopped by none of this.
 TEST_F(Install, AFailedRemovalWarnsBeforeTheSuccessLine) {
     ChildOptions o =

@@ -45,14 +45,35 @@ TEST(PgpKeys, TellsWhichKeysTheKeyringLacks) {
 
     const std::string longId = "0x5854ec3e2df6e2a3";
     const std::string spaced = "8E53 962A C238 489D 8C06  AB1F 5854 EC3E 2DF6 E2A3";
+    int calls = 0;
+    const sys::SplitRunner gpg = [&calls](const std::string& program,
+                                          const std::vector<std::string>& args, size_t limit) {
+        ++calls;
+        return sys::runSplit(program, args, limit);
+    };
+    // One gpg for all of them: a key it cannot read ("0x 1") is not asked,
+    // since it would make gpg list none of the others.
     const auto m = cmd::pgpkeys::missingKeys(
-        {kAbsent, kFingerprint, longId, spaced, "0x 1", kAbsent, "-x"}, sys::runSplit);
+        {kAbsent, kFingerprint, longId, spaced, "0x 1", kAbsent, "-x"}, gpg);
     EXPECT_FALSE(m.error);
     EXPECT_EQ(m.keys, (std::vector<std::string>{kAbsent, "0x 1", "-x"}));
+    EXPECT_EQ(calls, 1);
     // None there: gpg's status is then 2, which is no error.
-    const auto none = cmd::pgpkeys::missingKeys({kAbsent}, sys::runSplit);
+    const auto none = cmd::pgpkeys::missingKeys({kAbsent}, gpg);
     EXPECT_FALSE(none.error);
     EXPECT_EQ(none.keys, std::vector<std::string>{kAbsent});
+    // Ten thousand keys are one gpg run still.
+    std::vector<std::string> many;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = std::to_string(i);
+        many.push_back(std::string(40 - n.size(), 'A') + n);
+    }
+    many.push_back(kFingerprint);
+    calls = 0;
+    const auto lots = cmd::pgpkeys::missingKeys(many, gpg);
+    EXPECT_FALSE(lots.error);
+    EXPECT_EQ(lots.keys.size(), 10000u);
+    EXPECT_EQ(calls, 1);
 
     if (old) {
         setenv("GNUPGHOME", saved.c_str(), 1);
@@ -78,6 +99,33 @@ TEST(PgpKeys, AsksNothingForNoKeysAndSaysWhenGpgCannotRun) {
     ASSERT_TRUE(m.error);
     EXPECT_EQ(*m.error,
               "gpg --list-keys failed: exec: \"gpg\": executable file not found in $PATH");
+}
+
+// A few keys per package by name, each with a command safe to paste; the
+// rest counted.
+TEST(PgpKeys, WarnsOfAFewKeysAndCountsTheRest) {
+    std::vector<std::string> keys;
+    for (int i = 1; i <= 7; ++i) keys.push_back("K" + std::to_string(i));
+    const std::vector<cmd::pgpkeys::PackageKeys> plan = {
+        {"a", {"K0", "K0\x1b[2J", "-x"}}, {"b", keys}, {"c", {"K0"}}};
+    std::vector<std::string> missing = keys;
+    missing.insert(missing.end(), {"K0\x1b[2J", "-x"});
+    const auto lines = cmd::pgpkeys::warnings(plan, missing, std::nullopt);
+    const std::string lacks = " is not in your keyring; to add it: gpg --recv-keys ";
+    std::vector<std::string> want = {
+        "warning: a: pgp key \"K0\\x1b[2J\"" + lacks + "$'K0\\x1b[2J'",
+        "warning: a: pgp key -x" + lacks + "-- -x",
+    };
+    for (int i = 1; i <= 5; ++i) {
+        const std::string k = "K" + std::to_string(i);
+        want.push_back("warning: b: pgp key " + k + lacks + k);
+    }
+    want.push_back("warning: b: 2 more pgp keys are not in your keyring");
+    EXPECT_EQ(lines, want);
+
+    EXPECT_EQ(cmd::pgpkeys::warnings(plan, {}, "gpg --list-keys failed: signal: killed"),
+              std::vector<std::string>{"warning: cannot check the pgp keys of a, b, c: gpg "
+                                       "--list-keys failed: signal: killed"});
 }
 
 }  // namespace

@@ -235,9 +235,10 @@ TEST(Rpc, AsksThroughCurl) {
     const auto& args = curl.calls[0];
     const auto& url = urls[0];
     EXPECT_EQ(args,
-              (std::vector<std::string>{"-fsS", "--globoff", "--proto", "=http",
-                                        "--connect-timeout", "20", "--max-time", "60", "--", url}));
-    EXPECT_EQ(cmd::rpc::curlArgs("https://aur.archlinux.org/rpc/v5/search/x?by=provides")[3],
+              (std::vector<std::string>{"-q", "-fsS", "--globoff", "--proto", "=http",
+                                        "--connect-timeout", "30", "--speed-limit", "1024",
+                                        "--speed-time", "30", "--max-time", "60", "--", url}));
+    EXPECT_EQ(cmd::rpc::curlArgs("https://aur.archlinux.org/rpc/v5/search/x?by=provides")[4],
               "=https");
 }
 
@@ -323,6 +324,26 @@ TEST(Rpc, PicksTheOneProvider) {
     EXPECT_EQ(
         *two.error,
         R"(several aur packages provide "libfoo.so": "a-foo", "libfoo-bin\u009b", "libfoo-git")");
+    // 100,000 of them make a line of a few names and their count.
+    std::vector<Found> many;
+    for (int i = 0; i < 100000; ++i) many.push_back({"p" + std::to_string(100000 + i), "b", "1"});
+    EXPECT_EQ(*cmd::rpc::pickProvider("x", many).error,
+              R"(several aur packages provide "x": "p100000", "p100001", "p100002", "p100003", )"
+              R"("p100004" and 99995 more)");
+}
+
+TEST(Rpc, UrlsAreShownWithoutCredentials) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://aur.archlinux.org/foo", "https://aur.archlinux.org/foo"},
+        {"https://u:p%40ss@mirror.example:8443/aur/x", "https://mirror.example:8443/aur/x"},
+        {"http://token@h", "http://h"},
+        {"http://h/a@b?c@d", "http://h/a@b?c@d"},
+        {"ftp://u:secret@h", "ftp://h"},
+        {"u:secret@h/x", "h/x"},
+    };
+    for (const auto& [url, shown] : cases) EXPECT_EQ(cmd::rpc::shownUrl(url), shown) << url;
+    EXPECT_EQ(cmd::rpc::aurBase("ftp://u:secret@h").error,
+              "VELK_AUR_URL is not an http:// or https:// URL: \"ftp://h\"");
 }
 
 }  // namespace
