@@ -81,6 +81,18 @@ std::string riskUnknown(const std::string& error) {
            error + '\n';
 }
 
+std::string riskCheck(const std::string& baseUrl, const std::vector<rpc::Clone>& clones,
+                      long long now, const sys::SplitRunner& run) {
+    std::vector<std::string> bases, names;
+    for (const auto& c : clones) {
+        bases.push_back(c.base);
+        names.push_back(c.packages.empty() ? c.base : c.packages.front());
+    }
+    const auto info = rpc::info(baseUrl, names, run);
+    if (info.error) return riskUnknown(*info.error);
+    return riskWarnings(baseUrl, bases, info.value, now);
+}
+
 std::string didYouMean(const std::vector<std::string>& names) {
     std::vector<std::string> shown;
     for (const auto& n : names) shown.push_back(srcinfo::shown(n));

@@ -1,7 +1,7 @@
 // What velk tells the user beyond its stage lines: what the AUR says of a
 // package before its PKGBUILD runs, close names for one found nowhere, what
 // an install or removal left as orphans, and the next step after a stop.
-// Every function is pure and gives whole lines, each ending in a line break
+// Every function but riskCheck() is pure and gives whole lines, each ending in a line break
 // ("" when there is nothing to say), except where it says otherwise. Names
 // from outside are shown as srcinfo::shown() shows them; a command for the
 // user to paste is written with base::shellCommand().
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmd/rpc.hpp"
+#include "sys/capture.hpp"
 
 namespace cmd::advice {
 
@@ -34,6 +35,14 @@ std::string riskWarnings(const std::string& baseUrl, const std::vector<std::stri
 /// The one line when the AUR could not be asked about the bases (`error`
 /// is rpc::info()'s), after which the install goes on.
 std::string riskUnknown(const std::string& error);
+
+/// Asks the AUR about the base of each of `clones` (rpc::info() of one
+/// package name per base, its first, or the base's own name where none is
+/// given: as few requests as the URL length allows) and gives
+/// riskWarnings() for the answer, or riskUnknown() when it cannot be asked.
+/// The one function here that runs anything.
+std::string riskCheck(const std::string& baseUrl, const std::vector<rpc::Clone>& clones,
+                      long long now, const sys::SplitRunner& run);
 
 /// The block that follows "NAME: not found in the aur" in the same error:
 /// an empty line, "did you mean this?" and each name on a line of its own

@@ -109,10 +109,11 @@ TEST(RpcCurl, RiskWarningsAndCloseNamesFromTheStandIn) {
     ASSERT_FALSE(base.empty());
 
     const long long now = 1798761600;  // 2027-01-01
-    const auto info = cmd::rpc::info(base, bases, sys::runSplit);
-    ASSERT_FALSE(info.error) << *info.error;
+    std::vector<cmd::rpc::Clone> clones;
+    for (const auto& b : bases) clones.push_back({b, {b}});
+    clones.back().packages.clear();  // asked by the base's name
     const std::string tree = base + "/cgit/aur.git/tree/?h=";
-    EXPECT_EQ(cmd::advice::riskWarnings(base, bases, info.value, now),
+    EXPECT_EQ(cmd::advice::riskCheck(base, clones, now, sys::runSplit),
               "warning: lonely: no maintainer; read its files before it is built: " + tree +
                   "lonely\n"
                   "warning: stale: flagged out of date on 2026-12-01; read its files before it "
@@ -134,9 +135,7 @@ TEST(RpcCurl, RiskWarningsAndCloseNamesFromTheStandIn) {
     ASSERT_EQ(waitpid(pid, &ws, 0), pid);
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
     // It has ended: the one warning that the AUR could not be asked.
-    const auto down = cmd::rpc::info(base, bases, sys::runSplit);
-    ASSERT_TRUE(down.error);
-    const std::string warning = cmd::advice::riskUnknown(*down.error);
+    const std::string warning = cmd::advice::riskCheck(base, clones, now, sys::runSplit);
     const std::string expected =
         "warning: cannot ask the aur whether the packages have a "
         "maintainer, are flagged out of date or are new: curl \"" +
