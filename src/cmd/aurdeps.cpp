@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/quote.hpp"
+#include "cmd/advice.hpp"
 #include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
 #include "cmd/rescue.hpp"
@@ -128,12 +129,15 @@ private:
             auto found = world_.aurProviders(name);
             if (found.error) return fail(*found.error);
             auto pick = rpc::pickProvider(name, found.value);
-            if (pick.error) return fail(*pick.error);
+            if (pick.error)
+                return fail(*pick.error + advice::providerChoice(rpc::sortedNames(found.value)));
             if (!pick.value) {
                 if (via != nullptr) return fail(kNotFound);
                 auto notInRepos = world_.notInRepositories({name});
                 if (notInRepos.error) return fail(*notInRepos.error);
-                if (!notInRepos.value.empty()) return fail("not found in the aur");
+                if (!notInRepos.value.empty())
+                    return fail("not found in the aur" + advice::didYouMean(rpc::closeNames(
+                                                             name, world_.aurSimilar(name).value)));
                 return fail("not found in the aur, but in the sync repositories: " +
                             base::shellCommand({"pacman", "-S"}, {name}));
             }
@@ -402,7 +406,7 @@ private:
                 err_ << "error: " << shown(name) << " was built, but its package files were not "
                      << "found\n";
             for (const std::string& problem : built.problems)
-                err_ << "warning: kept the clone " << shown(name) << ": " << problem << '\n';
+                err_ << advice::keptClone(name, problem);
             return false;
         }
         return true;

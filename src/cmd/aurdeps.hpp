@@ -98,6 +98,12 @@ public:
         const std::vector<std::string>& names) = 0;
     /// The AUR packages that provide `name`.
     virtual WorldReply<std::vector<rpc::Found>> aurProviders(const std::string& name) = 0;
+    /// Names the AUR has that are close to `name` (rpc::similarNames()).
+    /// This one knows none.
+    virtual WorldReply<std::vector<std::string>> aurSimilar(const std::string& name) {
+        (void)name;
+        return {};
+    }
     /// Of the PGP keys `keys`, those that the user's keyring lacks.
     virtual WorldReply<std::vector<std::string>> missingKeys(
         const std::vector<std::string>& keys) = 0;

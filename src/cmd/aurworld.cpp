@@ -102,6 +102,11 @@ public:
         return {std::move(r.value), std::move(r.error)};
     }
 
+    WorldReply<std::vector<std::string>> aurSimilar(const std::string& name) override {
+        auto r = rpc::similarNames(aurUrl_, name, sys::runSplit);
+        return {std::move(r.value), std::move(r.error)};
+    }
+
     WorldReply<std::vector<std::string>> missingKeys(
         const std::vector<std::string>& keys) override {
         auto r = pgpkeys::missingKeys(keys, sys::runSplit);

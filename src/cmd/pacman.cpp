@@ -183,4 +183,19 @@ Reply<std::vector<std::string>> installedAsThemselves(const std::vector<std::str
     return r;
 }
 
+Reply<std::vector<std::string>> orphans(const Runner& run) {
+    Reply<std::vector<std::string>> r;
+    const sys::Split s =
+        run(sys::Child{.program = "pacman", .args = {"-Qdtq"}, .envChanges = {"LC_ALL=C"}});
+    const bool none = exited(s) && s.outcome.code == 1 && s.out.empty() && s.err.empty();
+    if (none) return r;
+    if (!exited(s) || s.outcome.code != 0 || s.outCut) {
+        r.error = failure("-Qdtq", s);
+        return r;
+    }
+    for (std::string& line : lines(s.out))
+        if (!line.empty()) r.value.push_back(std::move(line));
+    return r;
+}
+
 }  // namespace cmd::pacman

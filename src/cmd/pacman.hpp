@@ -82,4 +82,9 @@ Reply<std::vector<std::string>> notInRepositories(const std::vector<std::string>
 Reply<std::vector<std::string>> installedAsThemselves(const std::vector<std::string>& names,
                                                       const Runner& run);
 
+/// The orphans: packages installed as dependencies that no installed
+/// package needs, in pacman's order. One `pacman -Qdtq` under LC_ALL=C;
+/// status 1 with nothing written means there are none.
+Reply<std::vector<std::string>> orphans(const Runner& run);
+
 }  // namespace cmd::pacman

@@ -9,6 +9,7 @@
 
 #include "base/quote.hpp"
 #include "base/text.hpp"
+#include "cli/suggest.hpp"
 #include "cmd/pkgname.hpp"
 
 namespace cmd::rpc {
@@ -134,6 +135,26 @@ public:
         problem = at(base::quote(key) + " is not an array of strings");
         out.clear();
         return out;
+    }
+
+    // True when `key` is there and null; a value other than a string is a
+    // problem.
+    bool null(const char* key) {
+        if (!problem.empty()) return false;
+        const auto f = item_.find(key);
+        if (f == item_.end() || f->is_string()) return false;
+        if (f->is_null()) return true;
+        problem = at(base::quote(key) + " is not a string or null");
+        return false;
+    }
+    // A Unix time; nullopt when `key` is missing or null.
+    std::optional<long long> time(const char* key) {
+        if (!problem.empty()) return std::nullopt;
+        const auto f = item_.find(key);
+        if (f == item_.end() || f->is_null()) return std::nullopt;
+        if (f->is_number_integer()) return f->get<long long>();
+        problem = at(base::quote(key) + " is not a whole number or null");
+        return std::nullopt;
     }
 
 private:
@@ -288,6 +309,14 @@ std::string providesUrl(const std::string& baseUrl, const std::string& name) {
     return baseUrl + "/rpc/v5/search/" + percentEncoded(name) + "?by=provides";
 }
 
+std::string nameSearchUrl(const std::string& baseUrl, const std::string& word) {
+    return baseUrl + "/rpc/v5/search/" + percentEncoded(word) + "?by=name";
+}
+
+std::string filesUrl(const std::string& baseUrl, const std::string& base) {
+    return baseUrl + "/cgit/aur.git/tree/?h=" + percentEncoded(base);
+}
+
 namespace {
 
 Found found(Fields& f) {
@@ -308,6 +337,9 @@ Result<std::vector<Package>> readInfo(std::string_view answer) {
         p.depends = f.list("Depends");
         p.makeDepends = f.list("MakeDepends");
         p.checkDepends = f.list("CheckDepends");
+        p.orphaned = f.null("Maintainer");
+        p.outOfDate = f.time("OutOfDate");
+        p.firstSubmitted = f.time("FirstSubmitted");
         return p;
     });
 }
@@ -385,6 +417,64 @@ Result<std::vector<Found>> providers(const std::string& baseUrl, const std::stri
     return ask<Found>(providesUrl(baseUrl, name), run, readSearch);
 }
 
+std::vector<std::string> similarWords(const std::string& name) {
+    std::vector<std::string> words;
+    if (name.size() >= 2) words.push_back(name);
+    if (name.size() >= 4) {
+        const size_t half = (name.size() + 1) / 2;
+        words.push_back(name.substr(0, half));
+        words.push_back(name.substr(half));
+    }
+    return words;
+}
+
+std::vector<std::string> closeNames(const std::string& name,
+                                    const std::vector<std::string>& candidates, size_t limit) {
+    struct Close {
+        size_t distance;
+        bool prefix;
+        const std::string* name;
+    };
+    const std::string typed = base::toLower(name);
+    std::vector<Close> close;
+    for (const auto& c : candidates) {
+        if (c == name ||
+            std::any_of(close.begin(), close.end(), [&](const Close& k) { return *k.name == c; }))
+            continue;
+        const std::string lower = base::toLower(c);
+        const size_t distance = cli::editDistance(typed, lower);
+        const bool prefix = lower.starts_with(typed);
+        if (distance <= 2 || prefix) close.push_back({distance, prefix, &c});
+    }
+    std::sort(close.begin(), close.end(), [](const Close& a, const Close& b) {
+        if (a.distance != b.distance) return a.distance < b.distance;
+        if (a.prefix != b.prefix) return a.prefix;
+        return *a.name < *b.name;
+    });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < close.size() && i < limit; ++i) out.push_back(*close[i].name);
+    return out;
+}
+
+Result<std::vector<std::string>> similarNames(const std::string& baseUrl, const std::string& name,
+                                              const sys::SplitRunner& run) {
+    Result<std::vector<std::string>> r;
+    std::optional<std::string> firstError;
+    for (const auto& word : similarWords(name)) {
+        auto found = ask<Found>(nameSearchUrl(baseUrl, word), run, readSearch);
+        if (found.error) {
+            if (!firstError) firstError = found.error;
+            continue;
+        }
+        for (const auto& f : found.value)
+            if (std::find(r.value.begin(), r.value.end(), f.name) == r.value.end())
+                r.value.push_back(f.name);
+        if (!closeNames(name, r.value).empty()) break;
+    }
+    if (r.value.empty()) r.error = firstError;
+    return r;
+}
+
 ClonePlan planClones(const std::vector<std::string>& names, const std::vector<Package>& packages) {
     ClonePlan plan;
     for (const auto& name : names) {
@@ -407,14 +497,20 @@ ClonePlan planClones(const std::vector<std::string>& names, const std::vector<Pa
     return plan;
 }
 
+std::vector<std::string> sortedNames(const std::vector<Found>& found) {
+    std::vector<std::string> names;
+    for (const auto& f : found) names.push_back(f.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 Result<std::optional<Found>> pickProvider(const std::string& name,
                                           const std::vector<Found>& found) {
     Result<std::optional<Found>> r;
     if (found.size() == 1) r.value = found.front();
     if (found.size() <= 1) return r;
-    std::vector<std::string> names;
-    for (const auto& f : found) names.push_back(f.name);
-    std::sort(names.begin(), names.end());
+    std::vector<std::string> names = sortedNames(found);
     for (auto& n : names) n = base::quote(n);
     r.error = "several aur packages provide " + base::quote(name) + ": " + base::shortList(names);
     return r;

@@ -58,6 +58,16 @@ std::vector<std::string> infoUrls(const std::string& baseUrl,
 /// "BASE_URL/rpc/v5/search/NAME?by=provides", the name percent-encoded.
 std::string providesUrl(const std::string& baseUrl, const std::string& name);
 
+/// The search for packages whose name holds `word`:
+/// "BASE_URL/rpc/v5/search/WORD?by=name", the word percent-encoded.
+std::string nameSearchUrl(const std::string& baseUrl, const std::string& word);
+
+/// The page where the files of package base `base` (its PKGBUILD, its
+/// install script) can be read before they run:
+/// "BASE_URL/cgit/aur.git/tree/?h=BASE", the base percent-encoded ("+" is a
+/// space in a query).
+std::string filesUrl(const std::string& baseUrl, const std::string& base);
+
 /// How long an info URL may be; the AUR's own limit is near 4,000 bytes.
 inline constexpr size_t kMaxUrl = 4000;
 
@@ -73,6 +83,15 @@ struct Found {
 /// empty.
 struct Package : Found {
     std::vector<std::string> provides, depends, makeDepends, checkDepends;
+    /// "Maintainer" is null: the base has no maintainer. An answer without
+    /// the field says nothing of it (false).
+    bool orphaned = false;
+    /// "OutOfDate": when the base was flagged out of date (Unix time), if
+    /// it is. Absent and null alike give nullopt.
+    std::optional<long long> outOfDate;
+    /// "FirstSubmitted": when the base was first submitted (Unix time),
+    /// where the answer says.
+    std::optional<long long> firstSubmitted;
 };
 
 /// Reads an info answer. A malformed answer (not JSON, nested deeper than
@@ -118,6 +137,29 @@ Result<std::vector<Package>> info(const std::string& baseUrl, const std::vector<
 Result<std::vector<Found>> providers(const std::string& baseUrl, const std::string& name,
                                      const sys::SplitRunner& run);
 
+/// The words to search names by for close names of `name`, in the order to
+/// ask them: the name itself (it may lack a suffix, "yay" for "yay-bin"),
+/// then, for a name of at least four bytes, its two halves, since a single
+/// typo leaves one of them whole. Each word has at least two bytes, the
+/// RPC's least.
+std::vector<std::string> similarWords(const std::string& name);
+
+/// Of `candidates`, the names close to `name`, at most `limit`, closest
+/// first: those at most two edits away (single bytes inserted, deleted or
+/// replaced, both lower-cased) or that begin with `name`, ordered by that
+/// distance, then those that begin with `name` first, then by name. `name`
+/// itself and repeats are left out.
+std::vector<std::string> closeNames(const std::string& name,
+                                    const std::vector<std::string>& candidates, size_t limit = 3);
+
+/// Names the AUR has that are close to `name`, as closeNames() gives them:
+/// the name searches of similarWords() one after another, until one brings
+/// a close name. A search that fails is passed over
+/// (the RPC refuses one with too many results); the error of the first is
+/// kept in `error` when none brought anything.
+Result<std::vector<std::string>> similarNames(const std::string& baseUrl, const std::string& name,
+                                              const sys::SplitRunner& run);
+
 /// What one clone brings: the base and those of `names` it builds, in the
 /// order they were asked for.
 struct Clone {
@@ -135,9 +177,12 @@ struct ClonePlan {
 /// several names of one base make one clone.
 ClonePlan planClones(const std::vector<std::string>& names, const std::vector<Package>& packages);
 
+/// The names of `found`, sorted, each once.
+std::vector<std::string> sortedNames(const std::vector<Found>& found);
+
 /// The provider of `name` to take from a provides search: the only one, or
 /// none (nullopt) when there is none. Several give an error that lists
-/// them, sorted, the first few only (base::shortList):
+/// them, as sortedNames() orders them, the first few only (base::shortList):
 /// several aur packages provide "NAME": "a", "b", ... and N more
 Result<std::optional<Found>> pickProvider(const std::string& name, const std::vector<Found>& found);
 

@@ -1,7 +1,10 @@
-// velk uninstall NAME: remove an installed package with sudo pacman -R.
+// velk uninstall NAME: remove an installed package with sudo pacman -R, and
+// name what the removal left as orphans.
 #include <string>
 
+#include "cmd/advice.hpp"
 #include "cmd/commands.hpp"
+#include "cmd/pacman.hpp"
 #include "sys/interrupt.hpp"
 #include "sys/process.hpp"
 
@@ -18,9 +21,22 @@ void uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err)
     out << "uninstalling: " << name << '\n';
     out.flush();
     err.flush();
+    // The orphans before and after: without an answer before, nothing is
+    // said of them.
+    const pacman::Runner pacmanRun = pacman::systemRunner(guard);
+    const auto orphansBefore = pacman::orphans(pacmanRun);
+    if (guard.stopping()) {
+        guard.finish();
+        return;
+    }
     const sys::Outcome removal = sys::run({.program = "sudo", .args = {"pacman", "-R", name}});
     // sudo and pacman have shown their own messages on failure.
     if (removal.ok()) out << "uninstall successful\n";
+    if (removal.ok() && !orphansBefore.error && !guard.stopping()) {
+        const auto orphansAfter = pacman::orphans(pacmanRun);
+        if (!orphansAfter.error)
+            out << advice::orphansLine(orphansBefore.value, orphansAfter.value);
+    }
     out.flush();
     err.flush();
     guard.finish();

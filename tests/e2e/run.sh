@@ -204,7 +204,7 @@ setup() {
     as_other git config --global safe.directory '*' || return 1
     # Names that are no package base: what the AUR serves for each of them.
     for name in velk-e2e-nowhere velk-e2e-pair-a velk-e2e-pair-b velk-e2e-virt velk-e2e-twice \
-        velk-e2e-tpyo velk-e2e-c; do
+        velk-e2e-tpyo velk-e2e-helo velk-e2e-c; do
         as_user git init -q --bare "$ws/aur/$name" || return 1
     done
 
@@ -381,6 +381,7 @@ inside() {
     rpc_start
     check "the RPC server listens" test -n "$velk_aur_url"
     aur_dependencies
+    orphans_after_uninstall
     clones_that_fit
     names_that_are_no_base
     rpc_stop
@@ -514,6 +515,32 @@ aur_dependencies() {
     show_on_failure
 }
 
+# What a removal leaves as orphans: one line names them, with the command that removes them.
+orphans_after_uninstall() {
+    local pkg=velk-e2e-a removal words
+    scenario "uninstall $pkg: velk-e2e-b, which only it needed, is a new orphan"
+    check "velk-e2e-d (a make dependency) is an orphan already" contains velk-e2e-d <(pacman -Qdtq)
+    run_velk "$home" user uninstall "$pkg" <<<y
+    check "exit status 0" equals "$status" 0
+    removal="sudo pacman -Rns -- velk-e2e-b"
+    check "velk's lines: the new orphan after the success line" equals \
+        "$(grep -E '^(uninstall|new orphan)' "$out")" \
+        "$(printf '%s\n' "uninstalling: $pkg" "uninstall successful" \
+            "new orphan: velk-e2e-b; to remove it: $removal")"
+    check "nothing on standard error from velk" lacks "error:" "$err"
+    check "the orphan is not removed" installed velk-e2e-b
+    show_on_failure
+
+    scenario "the command it names removes the orphan and what only it needed"
+    read -ra words <<<"$removal"
+    (cd "$home" && as_user "${words[@]}") <<<y >"$out" 2>"$err"
+    status=$?
+    check "exit status 0" equals "$status" 0
+    check "velk-e2e-b removed" not_installed velk-e2e-b
+    check "velk-e2e-c, which only it needed, removed" not_installed velk-e2e-c
+    show_on_failure
+}
+
 # Dependencies whose clones are not what was asked for: nothing is built, nothing downgraded.
 clones_that_fit() {
     local pkg=velk-e2e-needs-lib2
@@ -609,9 +636,17 @@ names_that_are_no_base() {
     pkg="velk-e2e-needs-twice"
     scenario "install $pkg: it needs velk-e2e-twice, which two AUR packages provide"
     check_unresolved "$pkg" velk-e2e-twice \
-        "error: velk-e2e-twice, needed by $pkg: several aur packages provide \"velk-e2e-twice\": \"velk-e2e-twice-b\", \"velk-e2e-virt-git\""
+        "error: velk-e2e-twice, needed by $pkg: several aur packages provide \"velk-e2e-twice\": \"velk-e2e-twice-b\", \"velk-e2e-virt-git\"
+
+install one of them first:
+	velk install velk-e2e-twice-b
+	velk install velk-e2e-virt-git"
 
     typed_unknown velk-e2e-tpyo "error: velk-e2e-tpyo: not found in the aur"
+    typed_unknown velk-e2e-helo "error: velk-e2e-helo: not found in the aur
+
+did you mean this?
+	velk-e2e-hello"
     typed_unknown velk-e2e-c \
         "error: velk-e2e-c: not found in the aur, but in the sync repositories: pacman -S velk-e2e-c"
 

@@ -3,7 +3,8 @@
 // 127.0.0.1, from the .SRCINFO files it is given (one per package base).
 //
 //   aur_rpc_server --port-file FILE [--port N] [--requests N] [--seconds N]
-//                  [--log FILE] [--raw FILE] [--slow silent|trickle] SRCINFO...
+//                  [--log FILE] [--raw FILE] [--slow silent|trickle] [--orphan BASE]
+//                  [--out-of-date BASE=TIME] [--submitted BASE=TIME] SRCINFO...
 //
 // It serves one connection at a time, at most --requests of them (default
 // 100), and ends by itself after --seconds (default 60) whatever happens.
@@ -14,11 +15,15 @@
 // --slow imitates a server that stalls: "silent" reads the request and
 // answers nothing, "trickle" sends its answer one byte a second; either
 // holds the connection until the client gives up (or --seconds is over).
+// --orphan, --out-of-date and --submitted (each as often as needed) give the
+// info answers of BASE's packages "Maintainer": null, "OutOfDate": TIME or
+// "FirstSubmitted": TIME (Unix times); the others carry none of these.
 //
 // Only what velk relies on is imitated: the info answer's Name,
 // PackageBase, Version, Depends, MakeDepends, CheckDepends and Provides
 // (arrays left out when empty, as the AUR may), the search answer's Name,
-// PackageBase and Version, and the error answer for another search field.
+// PackageBase and Version (by provides, or by name: the names that hold the
+// word), and the error answer for another search field.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -48,6 +53,10 @@ struct Package {
     std::string name, base, version;
     std::map<std::string, std::vector<std::string>> lists;  // "Depends", ...
 };
+
+// The fields given to the info answers of a base's packages: "Maintainer"
+// (null), "OutOfDate", "FirstSubmitted".
+using Extra = std::map<std::string, Json>;
 
 [[noreturn]] void die(const std::string& why) {
     std::fprintf(stderr, "aur_rpc_server: %s\n", why.c_str());
@@ -158,7 +167,8 @@ Json answer(const char* type, const Json& results) {
 }
 
 // The status line's code and the body for `target`.
-std::pair<int, std::string> respond(const std::string& target, const std::vector<Package>& all) {
+std::pair<int, std::string> respond(const std::string& target, const std::vector<Package>& all,
+                                    const std::map<std::string, Extra>& extras) {
     const size_t q = target.find('?');
     const std::string path = target.substr(0, q);
     const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
@@ -173,6 +183,8 @@ std::pair<int, std::string> respond(const std::string& target, const std::vector
                 r["Version"] = p.version;
                 for (const auto& [key, list] : p.lists)
                     if (!list.empty()) r[key] = list;
+                if (const auto e = extras.find(p.base); e != extras.end())
+                    for (const auto& [key, value] : e->second) r[key] = value;
                 results.push_back(r);
             }
         }
@@ -181,13 +193,19 @@ std::pair<int, std::string> respond(const std::string& target, const std::vector
     const std::string search = "/rpc/v5/search/";
     if (path.rfind(search, 0) == 0) {
         const auto by = queryValues(query, "by");
-        if (by.size() != 1 || by[0] != "provides") {
+        if (by.size() != 1 || (by[0] != "provides" && by[0] != "name")) {
             Json e = answer("error", Json::array());
             e["error"] = "Incorrect by field specified.";
             return {200, e.dump()};
         }
         const std::string wanted = decoded(path.substr(search.size()));
         for (const auto& p : all) {
+            if (by[0] == "name") {
+                if (p.name.find(wanted) != std::string::npos)
+                    results.push_back(
+                        {{"Name", p.name}, {"PackageBase", p.base}, {"Version", p.version}});
+                continue;
+            }
             auto it = p.lists.find("Provides");
             if (it == p.lists.end()) continue;
             for (const auto& provide : it->second) {
@@ -263,6 +281,7 @@ int main(int argc, char** argv) {
     int port = 0;
     long requests = 100, seconds = 60;
     std::vector<Package> all;
+    std::map<std::string, Extra> extras;  // by base
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -284,6 +303,14 @@ int main(int argc, char** argv) {
         } else if (a == "--slow") {
             slow = value();
             if (slow != "silent" && slow != "trickle") die("--slow is silent or trickle");
+        } else if (a == "--orphan") {
+            extras[value()]["Maintainer"] = nullptr;
+        } else if (a == "--out-of-date" || a == "--submitted") {
+            const std::string v = value();
+            const size_t eq = v.find('=');
+            if (eq == std::string::npos) die(a + " needs BASE=TIME");
+            extras[v.substr(0, eq)][a == "--submitted" ? "FirstSubmitted" : "OutOfDate"] =
+                std::stoll(v.substr(eq + 1));
         } else {
             for (auto& p : readSrcinfo(a)) all.push_back(std::move(p));
         }
@@ -324,7 +351,7 @@ int main(int argc, char** argv) {
         auto [code, body] =
             raw.empty() || target.empty()
                 ? (target.empty() ? std::make_pair(400, std::string("bad request\n"))
-                                  : respond(target, all))
+                                  : respond(target, all, extras))
                 : std::make_pair(200, raw);
         const char* reason = code == 200 ? "OK" : code == 404 ? "Not Found" : "Bad Request";
         const std::string response =

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The AUR RPC stand-in answering the real curl on the loopback address of a network namespace
-# of its own: info and provides answers computed from .SRCINFO files, an error answer, an
-# unknown path, the request log, and its ending by itself after its requests or its time.
+# of its own: info, provides and name search answers computed from .SRCINFO files, the fields
+# given for a base, an error answer, an unknown path, the request log, and its ending by itself
+# after its requests or its time.
 #
 #   aur_rpc_server_test.sh SERVER
 #
@@ -77,7 +78,7 @@ check_silent "an info answer for a split member, an unknown name left out" equal
 check_silent "a provides search, by the provide's name" equals \
     "$(get '/rpc/v5/search/libfoo.so?by=provides')" \
     '{"version":5,"type":"search","resultcount":1,"results":[{"Name":"libfoo-git","PackageBase":"libfoo-git","Version":"r12.abc-1"}]}'
-check_silent "another search field: the error answer" equals "$(get '/rpc/v5/search/x?by=name')" \
+check_silent "another search field: the error answer" equals "$(get '/rpc/v5/search/x?by=maintainer')" \
     '{"version":5,"type":"error","resultcount":0,"results":[],"error":"Incorrect by field specified."}'
 get /nowhere >/dev/null 2>"$work/err"
 check_silent "an unknown path: curl -f fails with 22" equals "$?" 22
@@ -86,13 +87,23 @@ wait "$pid"
 check_silent "after its five requests it ends by itself, with status 0" equals "$?" 0
 check_silent "the log holds each request's target" equals "$(cat "$work/rpc.log")" "$(printf '%s\n' \
     '/rpc/v5/info?arg[]=nvidia-470xx-dkms&arg[]=nosuch&arg[]=libfoo%2Dgit' \
-    '/rpc/v5/search/libfoo.so?by=provides' '/rpc/v5/search/x?by=name' /nowhere \
+    '/rpc/v5/search/libfoo.so?by=provides' '/rpc/v5/search/x?by=maintainer' /nowhere \
     '/rpc/v5/info?arg[]=nvidia-470xx-utils')"
 
 printf '{"type":"multiinfo","results":[' >"$work/raw"
 start --requests 1 --raw "$work/raw"
 check_silent "--raw: any bytes, for every request" equals "$(get /rpc/v5/info?arg[]=x)" \
     '{"type":"multiinfo","results":['
+wait "$pid"
+
+start --requests 2 --orphan nvidia-470xx-utils --out-of-date nvidia-470xx-utils=1767225600 \
+    --submitted libfoo-git=1767000000 "$work/utils.SRCINFO" "$work/libfoo.SRCINFO"
+check_silent "a base's maintainer, out-of-date flag and first submission, where given" equals \
+    "$(get '/rpc/v5/info?arg[]=nvidia-470xx-dkms&arg[]=libfoo-git')" \
+    '{"version":5,"type":"multiinfo","resultcount":2,"results":[{"Name":"nvidia-470xx-dkms","PackageBase":"nvidia-470xx-utils","Version":"1:470.256.02-3","Depends":["dkms","nvidia-470xx-utils=470.256.02"],"MakeDepends":["linux-headers"],"Maintainer":null,"OutOfDate":1767225600},{"Name":"libfoo-git","PackageBase":"libfoo-git","Version":"r12.abc-1","CheckDepends":["bats"],"Provides":["libfoo.so=1-64","libfoo"],"FirstSubmitted":1767000000}]}'
+check_silent "a name search: the names that hold the word" equals \
+    "$(get '/rpc/v5/search/470xx?by=name')" \
+    '{"version":5,"type":"search","resultcount":2,"results":[{"Name":"nvidia-470xx-utils","PackageBase":"nvidia-470xx-utils","Version":"1:470.256.02-3"},{"Name":"nvidia-470xx-dkms","PackageBase":"nvidia-470xx-utils","Version":"1:470.256.02-3"}]}'
 wait "$pid"
 
 start --seconds 1 "$work/libfoo.SRCINFO"

@@ -80,6 +80,13 @@ public:
                 found.push_back(p);
         return {found, std::nullopt};
     }
+    // The RPC's name searches: every package it knows, close or not.
+    WorldReply<Strings> aurSimilar(const std::string& name) override {
+        log.push_back("similar " + name);
+        Strings names;
+        for (const auto& p : rpcPackages) names.push_back(p.name);
+        return {names, std::nullopt};
+    }
     WorldReply<Strings> missingKeys(const Strings& keys) override {
         Strings missing;
         for (const auto& k : keys)
@@ -650,9 +657,11 @@ TEST_F(AurDeps, ANameThatOnlyAProviderHasIsBuiltFromItsOneProvider) {
     // Several: no guess, nothing built; they are listed.
     world.rpcPackages.push_back(rpcPackage("foo", "foo", {"libfoo.so"}));
     install();
-    EXPECT_EQ(err.str(),
-              "error: libfoo.so>=2, needed by a: several aur packages provide \"libfoo.so\": "
-              "\"foo\", \"foo-git\"\n");
+    EXPECT_EQ(
+        err.str(),
+        "error: libfoo.so>=2, needed by a: several aur packages provide \"libfoo.so\": "
+        "\"foo\", \"foo-git\"\n\ninstall one of them first:\n\tvelk install foo\n\tvelk install "
+        "foo-git\n");
     EXPECT_EQ(logged("build"), Strings{});
     EXPECT_EQ(logged("remove"), (Strings{"remove libfoo.so", "remove a"}));
 
@@ -674,7 +683,13 @@ TEST_F(AurDeps, ATypedNameTheAurDoesNotKnowEndsBeforeAnyBuild) {
         {"typo",
          std::nullopt,
          "error: typo: not found in the aur\n",
-         {"clone typo", "remove typo", "info typo", "provides typo", "-Sp typo"}},
+         {"clone typo", "remove typo", "info typo", "provides typo", "-Sp typo", "similar typo"}},
+        // Close names, closest first.
+        {"lonly",
+         std::nullopt,
+         "error: lonly: not found in the aur\n\ndid you mean this?\n\tlonely\n\tonly\n",
+         {"clone lonly", "remove lonly", "info lonly", "provides lonly", "-Sp lonly",
+          "similar lonly"}},
         {"firefox",
          std::nullopt,
          "error: firefox: not found in the aur, but in the sync repositories: pacman -S "
@@ -696,6 +711,8 @@ TEST_F(AurDeps, ATypedNameTheAurDoesNotKnowEndsBeforeAnyBuild) {
         world.aur = {{c.name, std::nullopt}};
         world.repos = {"firefox", "-x;y"};
         world.rpcError = c.rpcError;
+        world.rpcPackages = {rpcPackage("lonely", "lonely"), rpcPackage("only", "only"),
+                             rpcPackage("unrelated", "unrelated")};
         install(c.name);
         EXPECT_EQ(out.str(), "cloning: " + kUrl + c.name + "\n");
         EXPECT_EQ(err.str(), c.err);
@@ -729,7 +746,8 @@ TEST_F(AurDeps, APackageBuiltButNotInstalledIsKeptAndNamed) {
               "warning: b was built but not installed; to install it: sudo pacman -U --asdeps "
               "b-1-1-any.pkg.tar.zst /pkgdest/b-doc-1-1-any.pkg.tar.zst\n"
               "warning: kept the clone b: \"b-x-1-1-any.pkg.tar.zst\": the working directory has "
-              "a file of that name\n");
+              "a file of that name; move what you need out of it, then remove it before the next "
+              "install: rm -rf -- b\n");
 }
 
 TEST_F(AurDeps, KeysTheKeyringLacksAreNamedBeforeTheFirstBuild) {

@@ -178,6 +178,35 @@ TEST(PacmanInstalled, OnlyTheNameItselfCounts) {
     }
 }
 
+TEST(PacmanOrphans, NoneIsStatusOneWithNothingSaid) {
+    sys::Split missing;
+    missing.outcome.kind = sys::Outcome::Kind::NotFound;
+    missing.outcome.program = "pacman";
+    struct Case {
+        sys::Split answer;
+        Names orphans;
+        std::optional<std::string> error;
+    } cases[] = {
+        {answer(0, "go\nrust\n"), {"go", "rust"}, {}},
+        {answer(1), {}, {}},
+        {answer(1, "", "error: failed to initialize alpm library:\n"),
+         {},
+         "pacman -Qdtq failed: exit status 1\nerror: failed to initialize alpm library:\n"},
+        {missing,
+         {},
+         "pacman -Qdtq failed: exec: \"pacman\": executable file not found in $PATH\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = cmd::pacman::orphans([&](const sys::Child& ch) {
+            EXPECT_EQ(ch.args, Names{"-Qdtq"});
+            EXPECT_EQ(ch.envChanges, Names{"LC_ALL=C"});
+            return c.answer;
+        });
+        EXPECT_EQ(r.value, c.orphans);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
 // A private pacman: its own configuration, sync database (desc entries in a
 // tar.gz, as pacman reads them) and local database, all under a temporary
 // directory.
@@ -262,6 +291,17 @@ TEST_F(RealPacman, AnswersEachQuestionInOneCall) {
     EXPECT_FALSE(q.error) << *q.error;
     EXPECT_EQ(q.value, Names{"foo"});
     EXPECT_EQ(calls, 4);  // -T, -Sp twice, -Qq
+}
+
+TEST_F(RealPacman, OrphansAreDependenciesNothingNeeds) {
+    // foo and baz are explicit; of the dependencies, baz needs kept.
+    EXPECT_EQ(cmd::pacman::orphans(runner()).value, Names{});
+    package("db/local", "kept", "%REASON%\n1\n");
+    package("db/local", "lone", "%REASON%\n1\n");
+    package("db/local", "baz", "%PROVIDES%\nqux\n\n%DEPENDS%\nkept\n");
+    const auto r = cmd::pacman::orphans(runner());
+    EXPECT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.value, Names{"lone"});
 }
 
 TEST_F(RealPacman, ADatabaseItCannotUseIsAnError) {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <thread>
 
+#include "cmd/advice.hpp"
 #include "cmd/rpc.hpp"
 #include "cmd/stall.hpp"
 #include "sys/process.hpp"
@@ -33,6 +35,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
 
 // Why a connection to 127.0.0.1 cannot be made here, or "" where it can: a
 // listening socket on an ephemeral port, and a connection to it, which the
@@ -285,6 +288,64 @@ TEST(Stall, GitGivesUpACloneWhoseServerNeverAnswers) {
                                "the last 2 seconds"),
               std::string::npos)
         << captured[5];
+    fs::remove_all(dir);
+}
+
+// What the AUR says of a base before it is built, from the stand-in's info
+// answers: orphaned, flagged out of date, new, and the RPC down; and close
+// names for a typo from its name searches.
+TEST(RpcCurl, RiskWarningsAndCloseNamesFromTheStandIn) {
+    if (const std::string problem = loopbackProblem(); !problem.empty())
+        GTEST_SKIP() << "needs the loopback network, which is down here (" << problem << ")";
+    char tmpl[] = "/tmp/velk-rpc-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    const Names bases = {"kept", "lonely", "stale", "fresh"};
+    std::vector<std::string> args = {
+        "--requests",       "3",           "--orphan",         "lonely",      "--out-of-date",
+        "stale=1796083200", "--submitted", "fresh=1798675200", "--submitted", "kept=1262304000"};
+    for (const auto& b : bases) {
+        std::ofstream(dir / (b + ".SRCINFO"))
+            << "pkgbase = " << b << "\n\tpkgver = 1\n\tpkgrel = 1\n\npkgname = " << b << "\n";
+        args.push_back((dir / (b + ".SRCINFO")).string());
+    }
+    args.insert(args.end(), {"--seconds", "60"});
+    Server server(args);
+    ASSERT_FALSE(server.base.empty());
+    const std::string base = server.base;
+
+    const long long now = 1798761600;  // 2027-01-01
+    std::vector<cmd::rpc::Clone> clones;
+    for (const auto& b : bases) clones.push_back({b, {b}});
+    clones.back().packages.clear();  // asked by the base's name
+    const std::string tree = base + "/cgit/aur.git/tree/?h=";
+    EXPECT_EQ(cmd::advice::riskCheck(base, clones, now, sys::runSplit),
+              "warning: lonely: no maintainer; read its files before it is built: " + tree +
+                  "lonely\n"
+                  "warning: stale: flagged out of date on 2026-12-01; read its files before it "
+                  "is built: " +
+                  tree +
+                  "stale\n"
+                  "warning: fresh: first submitted on 2026-12-31; read its files before it is "
+                  "built: " +
+                  tree + "fresh\n");
+
+    // "lonly": the whole name finds nothing, its first half ("lon") finds
+    // lonely.
+    const auto similar = cmd::rpc::similarNames(base, "lonly", sys::runSplit);
+    ASSERT_FALSE(similar.error) << *similar.error;
+    EXPECT_EQ(cmd::advice::didYouMean(cmd::rpc::closeNames("lonly", similar.value)),
+              "\n\ndid you mean this?\n\tlonely");
+
+    EXPECT_EQ(server.wait(), 0);
+    // It has ended: the one warning that the AUR could not be asked.
+    const std::string warning = cmd::advice::riskCheck(base, clones, now, sys::runSplit);
+    const std::string expected =
+        "warning: cannot ask the aur whether the packages have a "
+        "maintainer, are flagged out of date or are new: curl \"" +
+        base + "/rpc/v5/info?arg[]=kept&arg[]=lonely&arg[]=stale&arg[]=fresh\" failed: (7) ";
+    EXPECT_EQ(warning.substr(0, expected.size()), expected) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1);
     fs::remove_all(dir);
 }
 

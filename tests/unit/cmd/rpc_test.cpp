@@ -90,9 +90,11 @@ TEST(Rpc, ReadsInfoAnswers) {
             "Maintainer":null,"Depends":["dkms","nvidia-470xx-utils=470.256.02"],
             "MakeDepends":["linux-headers"],"Provides":["NVIDIA-MODULE"],"License":["custom"]},
            {"Name":"tiny","PackageBase":"tiny","Version":"1-1","CheckDepends":null,
-            "Weird\u0000Key":{"deep":[1,2,3]}})"));
+            "Weird\u0000Key":{"deep":[1,2,3]}},
+           {"Name":"kept","PackageBase":"kept","Version":"1-1","Maintainer":"someone",
+            "OutOfDate":1767225600,"FirstSubmitted":1262304000})"));
     ASSERT_FALSE(r.error) << *r.error;
-    ASSERT_EQ(r.value.size(), 2u);
+    ASSERT_EQ(r.value.size(), 3u);
     const Package& p = r.value[0];
     EXPECT_EQ(p.name, "nvidia-470xx-dkms");
     EXPECT_EQ(p.base, "nvidia-470xx-utils");
@@ -105,6 +107,14 @@ TEST(Rpc, ReadsInfoAnswers) {
     EXPECT_EQ(t.name, "tiny");
     EXPECT_TRUE(t.depends.empty() && t.makeDepends.empty() && t.checkDepends.empty() &&
                 t.provides.empty());
+    // Maintainer null is an orphan; a missing field says nothing.
+    EXPECT_TRUE(p.orphaned);
+    EXPECT_FALSE(p.outOfDate || p.firstSubmitted);
+    EXPECT_FALSE(t.orphaned || t.outOfDate || t.firstSubmitted);
+    const Package& k = r.value[2];
+    EXPECT_FALSE(k.orphaned);
+    EXPECT_EQ(k.outOfDate, 1767225600);
+    EXPECT_EQ(k.firstSubmitted, 1262304000);
 
     const auto none = cmd::rpc::readInfo(info(""));
     EXPECT_FALSE(none.error);
@@ -175,6 +185,12 @@ TEST(Rpc, MalformedAndHostileAnswersAreErrors) {
          R"(malformed answer: result 1: "Depends" is not an array of strings)"},
         {info(R"({"Name":"x",)" + good + R"(,"Provides":["y",null]})"),
          R"(malformed answer: result 1: "Provides" is not an array of strings)"},
+        {info(R"({"Name":"x",)" + good + R"(,"Maintainer":7})"),
+         R"(malformed answer: result 1: "Maintainer" is not a string or null)"},
+        {info(R"({"Name":"x",)" + good + R"(,"OutOfDate":"2026-01-01"})"),
+         R"(malformed answer: result 1: "OutOfDate" is not a whole number or null)"},
+        {info(R"({"Name":"x",)" + good + R"(,"FirstSubmitted":1.5})"),
+         R"(malformed answer: result 1: "FirstSubmitted" is not a whole number or null)"},
         {info(R"({"Name":"x\ud800",)" + good + "}"), "malformed answer: not valid JSON at byte"},
         {info("{\"Name\":\"x\xff\"," + good + "}"), "malformed answer: not valid JSON at byte"},
         {info("{\"Name\":\"x\xc0\xaf\"," + good + "}"), "malformed answer: not valid JSON at byte"},
@@ -344,6 +360,80 @@ TEST(Rpc, UrlsAreShownWithoutCredentials) {
     for (const auto& [url, shown] : cases) EXPECT_EQ(cmd::rpc::shownUrl(url), shown) << url;
     EXPECT_EQ(cmd::rpc::aurBase("ftp://u:secret@h").error,
               "VELK_AUR_URL is not an http:// or https:// URL: \"ftp://h\"");
+}
+
+TEST(Rpc, ClosestNamesFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> candidates;
+        std::vector<std::string> close;
+    } cases[] = {
+        {"yaay", {"yay", "paru", "yaourt", "yay-bin", "yaay"}, {"yay"}},
+        // Distance first, then names that begin with the typed one, then
+        // by name; at most three.
+        {"google-chrom",
+         {"google-chrome-beta", "google-chrome", "google-chrome-dev", "googler", "google-chron"},
+         {"google-chrome", "google-chron", "google-chrome-dev"}},
+        {"ab", {"xb", "ax", "abc", "b"}, {"abc", "ax", "b"}},
+        {"Yay", {"yay"}, {"yay"}},
+        {"firefox",
+         {"chromium", "firefox-nightly-hg-extra-long"},
+         {"firefox-nightly-hg-extra-long"}},
+        {"x", {}, {}},
+        {"visul-studio-code",
+         {"visual-studio-code-bin", "visual-studio-code", "visual-studio-code"},
+         {"visual-studio-code"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cmd::rpc::closeNames(c.name, c.candidates), c.close) << c.name;
+
+    EXPECT_EQ(cmd::rpc::similarWords("yaay"), (std::vector<std::string>{"yaay", "ya", "ay"}));
+    EXPECT_EQ(cmd::rpc::similarWords("paxru"), (std::vector<std::string>{"paxru", "pax", "ru"}));
+    EXPECT_EQ(cmd::rpc::similarWords("abc"), std::vector<std::string>{"abc"});
+    EXPECT_TRUE(cmd::rpc::similarWords("a").empty());
+}
+
+std::string search(const std::vector<std::string>& names) {
+    std::string results;
+    for (const auto& n : names)
+        results += (results.empty() ? "" : ",") + std::string(R"({"Name":")") + n +
+                   R"(","PackageBase":")" + n + R"(","Version":"1-1"})";
+    return R"({"version":5,"type":"search","results":[)" + results + "]}";
+}
+
+TEST(Rpc, SimilarNamesSearchUntilOneIsClose) {
+    const std::string b = "https://aur.archlinux.org";
+    EXPECT_EQ(cmd::rpc::nameSearchUrl(b, "gtk+"), b + "/rpc/v5/search/gtk%2B?by=name");
+    EXPECT_EQ(cmd::rpc::filesUrl(b, "gtk+"), b + "/cgit/aur.git/tree/?h=gtk%2B");
+
+    // The whole name finds nothing, its first half is refused (too many
+    // results), its second half brings a close one.
+    FakeCurl curl;
+    curl.answers = {exited(0, search({})),
+                    exited(0, R"({"type":"error","error":"Too many package results."})"),
+                    exited(0, search({"ay-tools", "yay", "yay"}))};
+    auto r = cmd::rpc::similarNames(b, "yaay", curl.runner());
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.value, (std::vector<std::string>{"ay-tools", "yay"}));
+    ASSERT_EQ(curl.calls.size(), 3u);
+    EXPECT_EQ(curl.calls[0].back(), b + "/rpc/v5/search/yaay?by=name");
+    EXPECT_EQ(curl.calls[1].back(), b + "/rpc/v5/search/ya?by=name");
+    EXPECT_EQ(curl.calls[2].back(), b + "/rpc/v5/search/ay?by=name");
+
+    // A close name from the first search: no more asked.
+    FakeCurl once;
+    once.answers = {exited(0, search({"google-chrome"}))};
+    r = cmd::rpc::similarNames(b, "google-chrom", once.runner());
+    EXPECT_EQ(r.value, std::vector<std::string>{"google-chrome"});
+    EXPECT_EQ(once.calls.size(), 1u);
+
+    // Nothing found, every search failed: the first failure is told.
+    FakeCurl down;
+    down.answers = {exited(7, "", "curl: (7) Could not connect\n"), exited(7, ""), exited(7, "")};
+    r = cmd::rpc::similarNames(b, "yaay", down.runner());
+    EXPECT_TRUE(r.value.empty());
+    EXPECT_EQ(r.error,
+              "curl \"" + b + "/rpc/v5/search/yaay?by=name\" failed: (7) Could not connect");
 }
 
 }  // namespace
