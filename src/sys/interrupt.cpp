@@ -79,7 +79,7 @@ void setDefault(int sig) {
     sigaction(sig, &dfl, nullptr);
 }
 
-// The signal finish() ends velk by, or 0.
+// The signal finish() reports, or 0.
 int endingSignal() {
     if (stopSignal != 0) return stopSignal;
     if (active->childEndedBy != 0) return active->childEndedBy;
@@ -211,14 +211,15 @@ bool InterruptGuard::stopping() const {
     return detail::stopping();
 }
 
-void InterruptGuard::finish() {
-    if (!owner_ || active == nullptr) return;
+int InterruptGuard::finish() {
+    if (!owner_ || active == nullptr) return 0;
     const int sig = endingSignal();
     restore();
-    if (sig == 0) return;
+    return sig;
+}
 
-    // End velk the way it was stopped, so that the shell sees it. velk
-    // itself did not crash: a core of it would only mislead.
+void endBySignal(int sig) {
+    if (sig == 0) return;
     std::fflush(nullptr);
     struct rlimit noCore {};
     setrlimit(RLIMIT_CORE, &noCore);

@@ -43,14 +43,14 @@ namespace sys {
 /// background job of it) is not passed on, so the child runs to its end
 /// before velk cleans up and ends by the signal.
 ///
-/// How velk ends: finish() restores the dispositions and then, after the
-/// clean-up, ends velk by
+/// How velk ends: finish() restores the dispositions and tells, after the
+/// clean-up, which signal velk is to end by:
 /// - SIGTERM or SIGHUP, the first that velk received: it was told to stop;
 /// - otherwise SIGINT or SIGQUIT when a child was ended by it, or velk
 ///   received it while no child ran. A child that handles the interruption
 ///   and exits decides by its status, as a shell would.
-/// Stdio is flushed first, and no core file is written for SIGQUIT (velk did
-/// not crash). finish() returns only when no such signal is due.
+/// The guard never ends velk itself: the signal travels up as the action's
+/// outcome, and main() ends velk by it (endBySignal()).
 ///
 /// Use one guard per action, around all its child runs and the clean-up
 /// after them (a guard made while another is active leaves everything to
@@ -63,10 +63,12 @@ public:
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
-    /// True once finish() will end velk: start no further step, only clean
-    /// up.
+    /// True once finish() will report a signal: start no further step, only
+    /// clean up.
     bool stopping() const;
-    void finish();
+    /// Restores the dispositions; the signal velk is to end by, or 0. A
+    /// guard made inside another one reports 0 and leaves it to the outer.
+    int finish();
 
     /// Records that the last child was interrupted by `sig` (SIGINT or
     /// SIGQUIT) although it exited normally: a tool that catches the signal
@@ -77,5 +79,10 @@ public:
 private:
     bool owner_ = false;  // false for a guard made inside another one
 };
+
+/// Ends the process by `sig` as the signal's default action would, after
+/// flushing stdio, and without a core file (velk did not crash). Returns at
+/// once when `sig` is 0. For main(), which alone ends velk.
+void endBySignal(int sig);
 
 }  // namespace sys

@@ -321,7 +321,7 @@ inside() {
 
     scenario "uninstall $pkg, declined: pacman reads end of input as no"
     run_velk "$home" user uninstall "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "first line: uninstalling: $pkg" line_is 1 "uninstalling: $pkg" "$out"
     check "no success line" lacks "uninstall successful" "$out"
     check "$pkg is still installed" installed "$pkg"
@@ -340,7 +340,7 @@ inside() {
     scenario "install $pkg over a directory of that name (the clone fails)"
     as_user mkdir "$clone" && as_user touch "$clone/keep"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "the only line on standard output: cloning: $AUR/$pkg" equals "$(cat "$out")" \
         "cloning: $AUR/$pkg"
     check "first line of standard error: git clone failed: exit status 128" \
@@ -353,7 +353,7 @@ inside() {
     pkg=velk-e2e-broken clone=$home/$pkg
     scenario "install $pkg (build() fails)"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check_opening "$pkg"
     check "makepkg reports the failed build()" contains "A failure occurred in build()" "$err"
     check_build_failed "$pkg" "$clone"
@@ -372,7 +372,7 @@ inside() {
     pkg=velk-e2e-hello clone=$rootwd/$pkg
     scenario "install $pkg as root"
     run_velk "$rootwd" root install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check_opening "$pkg"
     check "makepkg's own refusal" contains "Running makepkg as root is not allowed" "$err"
     check_build_failed "$pkg" "$clone"
@@ -476,7 +476,7 @@ aur_dependencies() {
     pkg="velk-e2e-needs-broken"
     scenario "install $pkg: the build of its AUR dependency fails"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "velk's lines: the dependency's build, not $pkg's" lines_are "cloning: $AUR/$pkg" \
         "aur dependencies: velk-e2e-broken" "cloning: $AUR/velk-e2e-broken" \
         "building/installing: velk-e2e-broken"
@@ -489,7 +489,7 @@ aur_dependencies() {
     scenario "install $pkg over a directory named like its AUR dependency (its clone fails)"
     as_user mkdir "$home/velk-e2e-broken" && as_user touch "$home/velk-e2e-broken/keep"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "no build" lacks "building/installing" "$out"
     check "first line of standard error: the failed clone, with who needs it" line_is 1 \
         "error: velk-e2e-broken, needed by $pkg: git clone failed: exit status 128" "$err"
@@ -521,7 +521,7 @@ clones_that_fit() {
     as_root pacman -S --noconfirm velk-e2e-lib >/dev/null 2>&1
     check "velk-e2e-lib 1.5 installed before" version_is velk-e2e-lib 1.5-1
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the clones, no build" equals "$(cat "$out")" \
         "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-lib" \
             "cloning: $AUR/velk-e2e-lib")"
@@ -535,7 +535,7 @@ clones_that_fit() {
     pkg="velk-e2e-needs-libx"
     scenario "install $pkg: the AUR's velk-e2e-libx builds a package named velk-e2e-unrelated"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "no build" lacks "building/installing" "$out"
     check "standard error: the one error, with what the clone offers" equals "$(cat "$err")" \
         "error: velk-e2e-libx, needed by $pkg: the clone of velk-e2e-libx offers velk-e2e-unrelated 1.0-1"
@@ -624,7 +624,7 @@ names_that_are_no_base() {
     unreachable
     local line
     line=$(cat "$err")
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the empty clone" equals "$(cat "$out")" "cloning: $DEFAULT_AUR/$pkg"
     check "standard error: one line, what was tried" \
         equals "$(wc -l <"$err"):${line%%\" failed: *}" \
@@ -638,7 +638,7 @@ names_that_are_no_base() {
     local eve=$ws/home/$OTHER_USER file
     scenario "install $pkg as a user whose sudo cannot ask: built, installing it fails (status 14)"
     run_velk "$eve" other install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "velk's lines: no success line" lines_are "cloning: $AUR/$pkg" "building/installing: $pkg"
     check "makepkg could not install it" contains "Failed to install built package(s)" "$err"
     file=$(cd "$eve" && echo "$pkg"-1.0-1-any.pkg.tar*)
@@ -669,7 +669,7 @@ names_that_are_no_base() {
 check_unresolved() {
     local pkg=$1 dep=$2
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the clones, no build" equals "$(cat "$out")" \
         "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: $dep" "cloning: $AUR/$dep")"
     check "standard error: the one error" equals "$(cat "$err")" "$3"
@@ -682,7 +682,7 @@ typed_unknown() { # typed_unknown PKG ERROR: PKG is no name the AUR knows
     local pkg=$1
     scenario "install $pkg: a name the AUR does not know"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the empty clone" equals "$(cat "$out")" "cloning: $AUR/$pkg"
     check "standard error: the one error" equals "$(cat "$err")" "$2"
     check "no clone left" no_clone_left "$pkg"
@@ -723,11 +723,12 @@ concurrent_installs() {
         statuses+=($?)
     done
     out=$ws/out1 err=$ws/err1 status=${statuses[0]}
+    check "app1: exit status 0" equals "${statuses[0]}" 0
     check "app1, which made the clone directory first, is installed" \
         last_line_is "install successful" "$ws/out1"
     check "velk-e2e-shared installed" installed velk-e2e-shared
     for ((i = 2; i <= n; i++)); do
-        check "app$i: exit status 0" equals "${statuses[i - 1]}" 0
+        check "app$i: exit status 1" equals "${statuses[i - 1]}" 1
         check "app$i: one error, the directory of velk-e2e-shared is another's" \
             equals "$(cat "$ws/err$i")" "error: velk-e2e-shared, needed by velk-e2e-app$i: cannot clone into \"velk-e2e-shared\": it is an empty directory"
         check "app$i: nothing built" lacks "building/installing" "$ws/out$i"

@@ -266,7 +266,7 @@ TEST_F(Run, GuardCatchesStopSignalsButChildrenGetDefaults) {
                 std::cout << ignoredInChild() << "\n";
             }
             std::cout << here() << "\n";
-            guard.finish();
+            sys::endBySignal(guard.finish());
         }
         std::cout << here() << "\n";
     });
@@ -280,7 +280,7 @@ TEST_F(Run, GuardCatchesStopSignalsButChildrenGetDefaults) {
     r = runInChild(ws.root, o, [&] {
         sys::InterruptGuard guard;
         std::cout << here() << ignoredInChild();
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << here();
     });
     EXPECT_EQ(r.out, "[INT PIPE][QUIT TERM HUP][INT][INT][]");
@@ -311,7 +311,7 @@ TEST_F(Run, GuardEndsVelkByTheSignalThatStoppedIt) {
             std::string out;
             Outcome o = sys::run({.program = "sh", .args = {"-c", c.script}, .captured = &out});
             std::cout << o.text() << "\n";
-            guard.finish();
+            sys::endBySignal(guard.finish());
             std::cout << "after\n";
         });
         EXPECT_EQ(r.signal, c.signal) << c.script;
@@ -339,7 +339,7 @@ TEST_F(Run, ASignalThatArrivesAsTheChildStartsReachesIt) {
             sys::run({.program = "sh", .args = {"-c", "sleep 5; exit 7"}, .captured = &out});
         std::cout << o.text() << std::endl;
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << "after\n";
     });
     EXPECT_EQ(r.out, "signal: interrupt\n");
@@ -352,7 +352,7 @@ TEST_F(Run, AStopSignalWithNoChildRunningEndsVelkAfterTheCleanUp) {
             sys::InterruptGuard guard;
             raise(sig);  // survived
             std::cout << "stopping " << guard.stopping() << "\n";
-            guard.finish();
+            sys::endBySignal(guard.finish());
             std::cout << "after\n";
         });
         EXPECT_EQ(r.signal, sig);
@@ -454,7 +454,7 @@ TEST_F(Run, RunAllPassesASignalToEveryChild) {
         for (const Outcome& o : sys::runAll(children, 3, sys::OnFailure::RunTheRest))
             std::cout << o.text() << "\n";
         std::cout << guard.stopping() << std::endl;
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << "after\n";
     });
     EXPECT_EQ(r.out,
