@@ -92,6 +92,8 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            // Nothing of the test's own reaches velk.
+            close_range(3, ~0U, 0);
             signal(SIGINT, SIG_DFL);
             signal(SIGQUIT, SIG_DFL);
             signal(SIGPIPE, SIG_DFL);
@@ -100,9 +102,11 @@ protected:
             _exit(127);
         }
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        struct rusage usage {};
+        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
         harness::Run r;
+        r.peakKiB = usage.ru_maxrss;
         r.out = standins::readFile(outFile);
         r.err = standins::readFile(errFile);
         if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
@@ -477,6 +481,25 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
     }
 }
 
+// The tools get their three streams and nothing else of velk's, nor of the
+// tests' that start velk.
+TEST_F(Binary, TheToolsGetOnlyTheirThreeStreams) {
+    const std::string fds = (ws.logs / "fds").string();
+    // The tool's descriptors below 10 (its shell keeps its own from 10 up).
+    const std::string list = "ls /proc/$$/fd > " + fds +
+                             ".all; awk '$1 < 10 { printf \"%s \", $1 }' " + fds + ".all >> " + fds;
+    const Env env = {{"STANDIN_GIT_DO", list}, {"STANDIN_MAKEPKG_DO", list}};
+    const std::vector<std::string> args = {"install", "foo"};
+    for (const char* how : {"spawned", "forked"}) {
+        SCOPED_TRACE(how);
+        fs::remove(fds);
+        harness::Run r =
+            how == std::string("spawned") ? velk(args, env) : velkForked(args, env, [] {});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(standins::readFile(fds), "0 1 2 0 1 2 ");
+    }
+}
+
 TEST_F(Binary, RemovesTreesOfAnyDepth) {
     // makepkg leaves a chain of directories, with a file beside each one.
     auto chain = [](int depth) {
@@ -586,20 +609,21 @@ TEST_F(Binary, GitsCapturedOutputKeepsItsLast64KiB) {
                          all.substr(all.size() - kept) + "\n");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-TEST_F(Binary, HugeGitOutputUnderAMemoryLimitIsNoCrash) {
+// 600 MB of output from git leave velk's memory small: it keeps only the
+// end. Told by velk's peak resident memory rather than by a limit on its
+// address space, so that it holds under the sanitizers too, which reserve
+// far more address space than they use.
+TEST_F(Binary, HugeGitOutputKeepsVelksMemorySmall) {
     auto r = velkForked({"install", "foo"},
-                        {{"STANDIN_GIT_DO", "head -c 600000000 /dev/zero; exit 128"}}, [] {
-                            struct rlimit lim = {256u << 20, 256u << 20};
-                            setrlimit(RLIMIT_AS, &lim);
-                        });
+                        {{"STANDIN_GIT_DO", "head -c 600000000 /dev/zero; exit 128"}}, [] {});
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 1);
     const std::string start =
         "git clone failed: exit status 128\n[... 599934464 bytes of earlier output left out ...]\n";
     EXPECT_EQ(r.err.substr(0, start.size()), start);
+    EXPECT_GT(r.peakKiB, 0);
+    EXPECT_LT(r.peakKiB, 200 * 1024) << "velk's peak resident memory, KiB";
 }
-#endif
 
 TEST_F(Binary, ASignalVelkWasStartedIgnoringStaysIgnored) {
     // The tool dies of the signal (it resets it for itself) or sends it to
