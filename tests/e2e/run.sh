@@ -378,6 +378,8 @@ inside() {
     check_build_failed "$pkg" "$clone"
     show_on_failure
 
+    stop_signals
+
     rpc_start
     check "the RPC server listens" test -n "$velk_aur_url"
     aur_dependencies
@@ -777,6 +779,78 @@ takeover_race() {
     show_on_failure
     rm -rf "$dir" "$mark"
     as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
+}
+
+# --- A SIGTERM to velk alone, from each kind of sender ------------------------------------------
+
+# While velk-e2e-sleeper's build() runs, a SIGTERM reaches velk from the shell that leads its
+# session, from a supervisor outside its pid namespace, or from a process that its makepkg started.
+# makepkg and build()'s sleep must get it (or a SIGTERM) at once: makepkg stops, the clone goes, no
+# success line, and velk ends by SIGTERM long before the sleep would end.
+stop_signals() {
+    local pkg=velk-e2e-sleeper clone=$home/velk-e2e-sleeper sender started
+    mkdir -p "$ws/signal-bin"
+    # makepkg with a companion that sends SIGTERM to velk (its parent) once build() runs.
+    # shellcheck disable=SC2016 # expanded by the wrapper
+    printf '%s\n' '#!/bin/sh' 'velk=$PPID' \
+        '(while [ ! -e building ]; do sleep 0.1; done; kill -s TERM "$velk") &' \
+        'exec /usr/bin/makepkg "$@"' >"$ws/signal-bin/makepkg" &&
+        chmod 0755 "$ws/signal-bin/makepkg"
+    for sender in leader supervisor descendant; do
+        scenario "install $pkg, SIGTERM to velk from the $sender during build()"
+        started=$SECONDS
+        stop_velk_by "$sender" "$pkg" "$clone"
+        check "velk ends by SIGTERM (status 143)" equals "$status" 143
+        check "velk ended long before build()'s sleep" test $((SECONDS - started)) -lt 30
+        check "makepkg got a SIGTERM" contains "TERM signal caught" "$err"
+        check_build_failed "$pkg" "$clone"
+        show_on_failure
+    done
+}
+
+# stop_velk_by SENDER PKG CLONE: runs `velk install PKG` as the test user, and SENDER sends it
+# SIGTERM once build() runs: "leader", a shell that leads velk's session; "supervisor", from
+# outside the pid namespace that velk runs in; "descendant", makepkg's companion.
+stop_velk_by() {
+    local sender=$1 pkg=$2 clone=$3 env_vars runner pid i path_prefix=${path_prefix-}
+    out=$ws/out err=$ws/err
+    [[ $sender != descendant ]] || path_prefix=$ws/signal-bin:
+    clean_env "$home" "$USER_NAME"
+    local velk=(setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups -- env -i
+        "${env_vars[@]}" "$ws/bin/velk" install "$pkg")
+    case $sender in
+    leader)
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        (cd "$home" && exec setsid bash -c '"$@" & velk=$!
+            for ((i = 0; i < 300; i++)); do [[ -e $0/building ]] && break; sleep 0.1; done
+            kill -s TERM "$velk"; wait "$velk"' "$clone" "${velk[@]}") </dev/null >"$out" 2>"$err"
+        status=$?
+        return
+        ;;
+    supervisor)
+        # velk is the child of the namespace's first process; unshare is its parent's parent.
+        (cd "$home" && exec unshare --pid --fork --mount-proc --kill-child \
+            sh -c '"$@"; exit $?' sh "${velk[@]}") </dev/null >"$out" 2>"$err" &
+        ;;
+    descendant)
+        (cd "$home" && exec "${velk[@]}") </dev/null >"$out" 2>"$err" &
+        ;;
+    esac
+    runner=$!
+    for ((i = 0; i < 300; i++)); do
+        [[ -e $clone/building ]] && break
+        sleep 0.1
+    done
+    if [[ $sender == supervisor ]]; then
+        pid=$(pgrep -P "$(pgrep -P "$runner")")
+        kill -s TERM "$pid"
+    fi
+    (sleep 60 && kill -KILL "$runner") 2>/dev/null &
+    i=$!
+    wait "$runner"
+    status=$?
+    kill "$i" 2>/dev/null
+    wait "$i" 2>/dev/null
 }
 
 # Runs `velk install PKG` as the test user in a process group of its own, as a shell with job
