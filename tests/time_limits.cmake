@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails, naming them, when a test of the build in BUILD_DIR has no time limit
-# (the TIMEOUT property). Run as
+# (the TIMEOUT property); and when this ctest does not end a test at its
+# limit that, like velk under its interrupt guard, survives SIGTERM and
+# leaves a child behind. Run as
 #   cmake -DCTEST=<ctest> -DBUILD_DIR=<build> -P time_limits.cmake
 execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD_DIR}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
@@ -36,3 +38,31 @@ if(missing)
   endforeach()
   message(FATAL_ERROR "tests without a time limit")
 endif()
+
+# A test that outlives SIGTERM, with a child that does too, under a limit of
+# one second: ctest must end both, and soon.
+set(hung "${BUILD_DIR}/time-limits-hung")
+#file(REMOVE_RECURSE "${hung}")
+file(WRITE "${hung}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(hung NONE)
+enable_testing()
+add_test(NAME hung COMMAND sh -c \"trap '' TERM; sh -c 'trap \\\"\\\" TERM; echo $$ > child.pid; sleep 60' & sleep 60; wait\")
+set_tests_properties(hung PROPERTIES TIMEOUT 1)
+")
+execute_process(COMMAND ${CMAKE_COMMAND} -S "${hung}" -B "${hung}/build" OUTPUT_QUIET)
+execute_process(COMMAND ${CTEST} --test-dir "${hung}/build" TIMEOUT 30 OUTPUT_VARIABLE run
+                RESULT_VARIABLE rc)
+if(NOT run MATCHES "Timeout")
+  message(FATAL_ERROR "a hung test was not ended at its time limit (${rc}):\n${run}")
+endif()
+file(READ "${hung}/build/child.pid" child)
+string(STRIP "${child}" child)
+# Gone, or a zombie that nobody reaps (as under a container's first process).
+if(EXISTS "/proc/${child}/stat")
+  file(READ "/proc/${child}/stat" stat)
+  if(NOT stat MATCHES "\\) Z ")
+    execute_process(COMMAND kill -KILL ${child})
+    message(FATAL_ERROR "the hung test's child outlived its time limit")
+  endif()
+endif()
+file(REMOVE_RECURSE "${hung}")
