@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,14 @@ struct GuardState {
     struct sigaction old[4]{};  // by the index in kCaught
     struct sigaction oldPipe {};
     detail::ChildSignals child{};
-    sigset_t caught{};          // the signals the handler is installed for
-    int childEndedBy = 0;       // SIGINT or SIGQUIT that ended a child (main flow only)
-    long long followUpAt = -1;  // when passOn() sends its SIGTERM (main flow only)
+    sigset_t caught{};     // the signals the handler is installed for
+    int childEndedBy = 0;  // SIGINT or SIGQUIT that ended a child (main flow only)
+    // For passOn() (main flow only): when it looks again, the signal sent to
+    // velk alone and whom it went to already, and whether a SIGTERM is due.
+    long long followUpAt = -1;
+    int aloneSignal = 0;
+    std::vector<pid_t> passedTo;
+    bool termDue = false;
 };
 
 GuardState* active = nullptr;
@@ -249,20 +255,41 @@ int passOn() {
     GuardState& s = *active;
     if (children.empty()) {
         s.followUpAt = -1;
+        s.aloneSignal = 0;
+        s.passedTo.clear();
+        s.termDue = false;
         return -1;
     }
     // What a group's signal would have reached too: the tools the children
-    // started, such as the compiler a build waits for.
-    if (alone != 0)
-        for (const pid_t pid : descendantsOf(children)) kill(pid, alone);
-    if (unsure != 0 && s.followUpAt < 0) s.followUpAt = nowMs() + kFollowUpMs;
+    // started, such as the compiler a build waits for; and once more, a
+    // little later, those started meanwhile.
+    if (alone != 0) {
+        s.aloneSignal = alone;
+        for (const pid_t pid : descendantsOf(children)) {
+            kill(pid, alone);
+            s.passedTo.push_back(pid);
+        }
+    }
+    if (unsure != 0) s.termDue = true;
+    if ((alone != 0 || unsure != 0) && s.followUpAt < 0) s.followUpAt = nowMs() + kFollowUpMs;
     if (s.followUpAt < 0) return -1;
     const long long left = s.followUpAt - nowMs();
     if (left > 0) return static_cast<int>(left);
-    // Still running: the signal evidently went to velk alone.
     s.followUpAt = -1;
-    for (const pid_t pid : descendantsOf(children)) kill(pid, SIGTERM);
-    for (const pid_t pid : children) kill(pid, SIGTERM);
+    const std::vector<pid_t> below = descendantsOf(children);
+    if (s.aloneSignal != 0)
+        for (const pid_t pid : below)
+            if (std::find(s.passedTo.begin(), s.passedTo.end(), pid) == s.passedTo.end())
+                kill(pid, s.aloneSignal);
+    // Still running after a signal that may have reached them: it evidently
+    // went to velk alone.
+    if (s.termDue) {
+        for (const pid_t pid : below) kill(pid, SIGTERM);
+        for (const pid_t pid : children) kill(pid, SIGTERM);
+    }
+    s.aloneSignal = 0;
+    s.passedTo.clear();
+    s.termDue = false;
     return -1;
 }
 

@@ -39,7 +39,8 @@ namespace sys {
 ///   alone. The signal goes on at once to every running child (runAll()
 ///   runs several) and, from the runner's wait, to every process they
 ///   started (found through /proc, where it is of velk's pid namespace), as
-///   the terminal would have sent it to the whole group.
+///   the terminal would have sent it to the whole group; kFollowUpMs later,
+///   with the children still running, to those started meanwhile.
 /// A signal that arrives while no child runs goes to the next child that
 /// starts, and one that arrives while a child is being started (when even
 /// the terminal's misses it) goes to that child as soon as it is there.

@@ -29,9 +29,11 @@ using standins::runInChild;
 using standins::Workspace;
 
 // A tool that waits for a command of its own, as makepkg waits for a build:
-// it handles SIGTERM only once that command has ended, and tells whether the
-// command was stopped (143) or ran to its end (0).
-const std::string kBuilds = "trap 'echo \"sleep ended $?\"; exit 9' TERM; touch ready; sleep 5";
+// on SIGTERM it waits for that command still, and tells whether the command
+// was stopped too (143) or ran to its end (0). The command runs before the
+// tool is ready.
+const std::string kBuilds =
+    "trap 'wait $s; echo \"sleep ended $?\"; exit 9' TERM; sleep 5 & s=$!; touch ready; wait";
 
 // In the calling process: runs `script` as velk runs a tool, prints what it
 // printed and how it ended, and ends as velk's main() would.
@@ -43,6 +45,22 @@ const std::string kBuilds = "trap 'echo \"sleep ended $?\"; exit 9' TERM; touch 
     sys::endBySignal(guard.finish());
     std::cout << "not stopped" << std::endl;
     _exit(0);
+}
+
+// `out` less the shell's "Terminated" lines, one for each command of its
+// that a signal ended: how many depends on when the signal came.
+std::string withoutTerminated(const std::string& out) {
+    std::string kept;
+    size_t start = 0;
+    while (start < out.size()) {
+        const size_t end = out.find('\n', start);
+        const std::string line =
+            out.substr(start, end == std::string::npos ? end : end + 1 - start);
+        if (line != "Terminated\n") kept += line;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return kept;
 }
 
 bool appears(const fs::path& path) {
@@ -90,20 +108,36 @@ TEST_F(Senders, TheShellLeadingVelksSession) {
             kill(velk, sig);
             report(velk);
         });
-        // "Terminated": the shell's own word for the command it waited for.
+        // "Terminated": the shell's word for the sleep it waited for.
         EXPECT_EQ(r.out, "Terminated\nsleep ended 143\n[exit status 9]\nvelk ended by " +
                              std::to_string(sig) + "\n");
     }
 }
 
 // A signal from one of velk's own children goes to velk alone: velk passes
-// it on at once, to the tools the children started as well.
+// it on at once, to the processes the children started as well, and a
+// little later to those started meanwhile. Here the tool's own child sends
+// it, handles it, and only then starts the command that must be stopped.
 TEST_F(Senders, AChildOfVelks) {
-    auto r = runInChild(ws.root, opts(), [] {
-        velkRuns("trap 'echo \"sleep ended $?\"; exit 9' TERM; kill -s TERM $PPID; sleep 5");
-    });
-    EXPECT_EQ(r.out, "Terminated\nsleep ended 143\n[exit status 9]\n");
-    EXPECT_EQ(r.signal, SIGTERM);
+    const struct {
+        const char* what;
+        std::string tool, out;
+    } cases[] = {
+        {"the tool",
+         "trap 'wait $s; echo \"sleep ended $?\"; exit 9' TERM; sleep 5 & s=$!; "
+         "kill -s TERM $PPID; wait",
+         "sleep ended 143\n[exit status 9]\n"},
+        {"the tool's child",
+         "trap 'echo tool stopped; exit 9' TERM; "
+         "sh -c 'trap : TERM; kill -s TERM $0; sleep 0.1; sleep 5; echo \"sleep ended $?\"' $PPID",
+         "sleep ended 143\ntool stopped\n[exit status 9]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = runInChild(ws.root, opts(), [&] { velkRuns(c.tool); });
+        EXPECT_EQ(withoutTerminated(r.out), c.out);
+        EXPECT_EQ(r.signal, SIGTERM);
+    }
 }
 
 // The pids of the children of `parent`, from /proc.
