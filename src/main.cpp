@@ -1,5 +1,9 @@
 #include "cmd/commands.hpp"
+#include "sys/interrupt.hpp"
 
+// The one place that decides how velk ends.
 int main(int argc, char** argv) {
-    return cmd::Execute(argc, argv);
+    const cmd::Exit exit = cmd::Execute(argc, argv);
+    sys::endBySignal(exit.signal);
+    return exit.status;
 }

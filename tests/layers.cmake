@@ -5,14 +5,16 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DSOURCE_DIR=<repo>/src [-DINCLUDE_DIRS=<dir>;...] -P layers.cmake
 # Every file below SOURCE_DIR is read, subfolders included; its layer is the
 # first folder of its path there (main.cpp, at the top, is the layer main).
-# An include in quotes is resolved as the compiler resolves it: against the
-# folder of the file that writes it, then against each include folder
-# (SOURCE_DIR unless INCLUDE_DIRS says otherwise). Prints every offending
+# An include is resolved as the compiler resolves it: one in quotes against
+# the folder of the file that writes it, then against each include folder
+# (SOURCE_DIR unless INCLUDE_DIRS says otherwise); one in angle brackets
+# against the include folders only, so that <sys/x.hpp> is velk's own where
+# it names a file of the tree and a system header where it does not. Prints every offending
 # line and fails when there is one.
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 if(NOT DEFINED INCLUDE_DIRS)
   set(INCLUDE_DIRS "${SOURCE_DIR}")
 endif()
-get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(allowed_main "main;cmd;cli;sys;base")
 set(allowed_cmd "cmd;cli;sys;base")
 set(allowed_cli "cli;base")
@@ -52,35 +54,47 @@ foreach(file ${files})
   get_filename_component(folder "${file}" DIRECTORY)
   file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
+    # Quotes are searched for against the folder of the file first, then the
+    # include folders; angle brackets against the include folders only. Either
+    # form that names a file of the tree is an include of it.
+    set(written "")
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
       set(written "${CMAKE_MATCH_1}")
-      set(resolved "")
-      foreach(dir "${folder}" ${INCLUDE_DIRS})
-        get_filename_component(candidate "${written}" ABSOLUTE BASE_DIR "${dir}")
-        if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
-          set(resolved "${candidate}")
-          break()
-        endif()
-      endforeach()
-      if(NOT resolved)
-        list(APPEND failures "${file}: ${line}: no such file")
-        continue()
+      set(search "${folder}" ${INCLUDE_DIRS})
+    elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+      set(written "${CMAKE_MATCH_1}")
+      set(search ${INCLUDE_DIRS})
+    else()
+      continue()
+    endif()
+    set(resolved "")
+    foreach(dir ${search})
+      get_filename_component(candidate "${written}" ABSOLUTE BASE_DIR "${dir}")
+      if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+        set(resolved "${candidate}")
+        break()
       endif()
-      place("${resolved}" to)
-      if(NOT to_layer)
-        list(APPEND failures "${file}: ${line}: outside the layers")
-      elseif(NOT to_layer IN_LIST allowed_${from_layer})
-        list(APPEND failures "${file}: ${line}: ${from_layer} may not use ${to_layer}")
-      elseif(NOT to_module STREQUAL from_module)
-        list(APPEND uses_${from_module} "${to_module}")
-      endif()
-    elseif(line MATCHES "<([^>]*)>")
-      # The framework and the leaf use the C++ standard library only; its
-      # headers have neither a ".h" suffix nor a directory.
-      set(header "${CMAKE_MATCH_1}")
-      if((from_layer STREQUAL "cli" OR from_layer STREQUAL "base") AND header MATCHES "[./]")
+    endforeach()
+    if(NOT resolved AND line MATCHES "^[ \t]*#[ \t]*include[ \t]*<")
+      # A header of the system. The framework and the leaf use the C++
+      # standard library only; its headers have neither a ".h" suffix nor a
+      # directory.
+      if((from_layer STREQUAL "cli" OR from_layer STREQUAL "base") AND written MATCHES "[./]")
         list(APPEND failures "${file}: ${line}")
       endif()
+      continue()
+    endif()
+    if(NOT resolved)
+      list(APPEND failures "${file}: ${line}: no such file")
+      continue()
+    endif()
+    place("${resolved}" to)
+    if(NOT to_layer)
+      list(APPEND failures "${file}: ${line}: outside the layers")
+    elseif(NOT to_layer IN_LIST allowed_${from_layer})
+      list(APPEND failures "${file}: ${line}: ${from_layer} may not use ${to_layer}")
+    elseif(NOT to_module STREQUAL from_module)
+      list(APPEND uses_${from_module} "${to_module}")
     endif()
   endforeach()
 endforeach()

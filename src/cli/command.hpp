@@ -27,9 +27,13 @@ struct Error {
         Usage,        ///< the usage text of the command that failed, and a blank line
         HelpHint,     ///< a line that points to the help of the command that failed
         MessageOnly,  ///< nothing more
+        Nothing,      ///< not even the line: the action has told the user why
     };
     std::string message;
     Report report = Report::Usage;
+    /// Not 0: the run was stopped by this signal (the action cleaned up and
+    /// said nothing more), and the program is to end by it.
+    int signal = 0;
 };
 
 /// The outside world of one run: where output goes, how the environment is

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "base/os_texts.hpp"
 #include "base/quote.hpp"
 #include "cli/destination.hpp"
 #include "cli/invocation.hpp"
@@ -132,16 +131,9 @@ std::unique_ptr<Command> newShellCommand(const ShellEntry& entry, const std::str
     const Shell shell = entry.shell;
     // Captures nothing that needs storage of its own.
     c->action = [shell](const Invocation& run, Io& io) -> std::optional<Error> {
-        Output& scriptOut = helpOutput(*run.command, io);
-        // A failure noted before is not this script's.
-        (void)scriptOut.takeFailure();
-        scriptOut << completionScript(shell, run.root().name(), !run.flag("no-descriptions"));
-        scriptOut.flush();
-        const std::optional<int> reason = scriptOut.takeFailure();
-        if (!reason) return std::nullopt;
-        std::string message = "failed to write the completion script";
-        if (*reason != 0) message += ": " + base::errnoText(*reason);
-        return Error{message};
+        return writeWhole(helpOutput(*run.command, io),
+                          completionScript(shell, run.root().name(), !run.flag("no-descriptions")),
+                          "the completion script", Error::Report::Usage);
     };
     return c;
 }

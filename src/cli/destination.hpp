@@ -5,6 +5,9 @@
 // error); errors go to the error destination (else standard error).
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "cli/command.hpp"
 #include "cli/output.hpp"
 
@@ -13,5 +16,11 @@ namespace cli {
 Output& helpOutput(const Command& c, Io& io);
 Output& usageOutput(const Command& c, Io& io);
 Output& errorOutput(const Command& c, Io& io);
+
+/// Writes `text` whole to `out` and flushes it; a failure to do so (one
+/// noted before is not this text's) comes back as "failed to write WHAT",
+/// with the reason where there is one, reported as `report` asks.
+std::optional<Error> writeWhole(Output& out, std::string_view text, std::string_view what,
+                                Error::Report report);
 
 }  // namespace cli

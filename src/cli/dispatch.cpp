@@ -18,6 +18,7 @@ namespace {
 // `flags`: the set whose usage follows the error, that of the command that
 // failed.
 void report(const FlagSet& flags, const Error& e, Io& io) {
+    if (e.report == Error::Report::Nothing) return;
     const Command& c = flags.command();
     Output& err = errorOutput(c, io);
     err << "Error: " << e.message << "\n";
@@ -29,6 +30,7 @@ void report(const FlagSet& flags, const Error& e, Io& io) {
             err << "Run '" << c.path() << " --help' for usage.\n";
             break;
         case Error::Report::MessageOnly:
+        case Error::Report::Nothing:
             break;
     }
 }
@@ -42,10 +44,9 @@ std::optional<Error> runCommand(Invocation& run, const Args& words, Io& io) {
         if (auto e = parseFlags(run.flags, words, run.args, run.values)) return e;
         helpRequested = run.flags.help() && run.values.value(*run.flags.help());
     }
-    if (helpRequested || !c.runnable()) {
-        helpOutput(c, io) << helpText(run.flags);
-        return std::nullopt;
-    }
+    if (helpRequested || !c.runnable())
+        return writeWhole(helpOutput(c, io), helpText(run.flags), "the help text",
+                          Error::Report::MessageOnly);
     if (c.argsCheck)
         if (auto e = c.argsCheck(c, run.args)) return e;
     return c.action(run, io);

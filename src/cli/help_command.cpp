@@ -20,10 +20,10 @@ std::optional<Error> showHelpFor(const Invocation& run, Io& io) {
         // The root is not the command that runs, so it has no help flag here.
         usageOutput(*run.command, io) << "Unknown help topic " << base::quoteList(run.args) << "\n";
         usageOutput(root, io) << usageText(FlagSet(root));
-    } else {
-        helpOutput(*found.command, io) << helpText(withHelpFlag(*found.command));
+        return std::nullopt;
     }
-    return std::nullopt;
+    return writeWhole(helpOutput(*found.command, io), helpText(withHelpFlag(*found.command)),
+                      "the help text", Error::Report::MessageOnly);
 }
 
 Completions completeTopic(const Invocation& line, const std::string& toComplete) {

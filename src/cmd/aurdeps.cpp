@@ -39,12 +39,13 @@ public:
         known_.insert(target);
     }
 
-    void run() {
+    // True when it printed the success line.
+    bool run() {
         if (auto why = prepare(target_)) {
             err_ << "error: " << *why << '\n';
-            return;
+            return false;
         }
-        if (!clone(target_, nullptr, {})) return;
+        if (!clone(target_, nullptr, {})) return false;
         bool built = false;
         if (auto where = locate(target_, nullptr, {})) {
             targetClone_ = *where;
@@ -67,7 +68,10 @@ public:
                                    : p != prepared_.end() && !p->second)
                 removeClone(name);
         }
-        if (built) out_ << "install successful\n";
+        // A stop that came after the last build still stops the install.
+        if (!built || world_.stopping()) return false;
+        out_ << "install successful\n";
+        return true;
     }
 
 private:
@@ -633,8 +637,8 @@ std::vector<std::optional<CloneOutcome>> World::cloneAll(const std::vector<std::
     return got;
 }
 
-void install(const std::string& target, World& world, cli::Output& out, cli::Output& err) {
-    Pipeline(target, world, out, err).run();
+bool install(const std::string& target, World& world, cli::Output& out, cli::Output& err) {
+    return Pipeline(target, world, out, err).run();
 }
 
 }  // namespace cmd::aurdeps

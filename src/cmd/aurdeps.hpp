@@ -149,7 +149,8 @@ public:
 ///                                     each once)
 ///   building/installing: NAME         before each build, dependencies first,
 ///                                     the target last
-///   install successful                when every build succeeded
+///   install successful                when every build succeeded and no stop
+///                                     is due
 /// and on `err` the target's failed clone as "git clone failed: REASON\n
 /// CAPTURED\n", or one error line ("error: ...") naming what failed, after
 /// which nothing more is built. Every clone is removed at the end, each with
@@ -167,8 +168,9 @@ public:
 /// instead, once however many of its packages are needed; only those are
 /// installed. Before the first build, one warning per PGP key that a
 /// package's sources are signed with and the keyring lacks; after a build
-/// whose install failed, one warning naming the package files kept.
-void install(const std::string& target, World& world, cli::Output& out, cli::Output& err);
+/// whose install failed, one warning naming the package files kept. True
+/// exactly when it printed the success line.
+bool install(const std::string& target, World& world, cli::Output& out, cli::Output& err);
 
 /// The World of the real machine: git, pacman, vercmp and makepkg on PATH,
 /// run without a shell, each outcome noted on `guard`.

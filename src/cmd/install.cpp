@@ -13,33 +13,34 @@
 
 namespace cmd {
 
-void installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
+ActionOutcome installPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     if (args.empty()) {
         err << "error: package name required\n";
-        return;
+        return ActionOutcome::failed();
     }
     const std::string& name = args[0];  // later names are ignored
     if (auto problem = packageNameProblem(name)) {
         // Quoted so that an empty name or control characters show.
         err << "error: invalid package name " << base::quote(name) << ": " << *problem << '\n';
-        return;
+        return ActionOutcome::failed();
     }
     const auto aur = rpc::aurBase(std::getenv("VELK_AUR_URL"));
     if (aur.error) {
         err << "error: " << *aur.error << '\n';
-        return;
+        return ActionOutcome::failed();
     }
     // One guard for the whole action, made before the first line is
     // written: a closed output, a Ctrl-C, a hang-up or a kill during a step
     // must still let velk remove every clone.
     sys::InterruptGuard guard;
+    bool installed = false;
     {
         const auto world = aurdeps::systemWorld(guard, aur.value);
-        aurdeps::install(name, *world, out, err);
+        installed = aurdeps::install(name, *world, out, err);
     }
     out.flush();
     err.flush();
-    guard.finish();
+    return ActionOutcome::of(installed, guard.finish());
 }
 
 std::unique_ptr<cli::Command> installCmd() {
@@ -48,8 +49,7 @@ std::unique_ptr<cli::Command> installCmd() {
     c->shortDesc = "installs a package";
     c->longDesc = "installs a package from the aur to the system.";
     c->action = [](const cli::Invocation& run, cli::Io& io) -> std::optional<cli::Error> {
-        installPackage(run.args, io.out, io.err);
-        return std::nullopt;
+        return toDispatcher(installPackage(run.args, io.out, io.err));
     };
     return c;
 }

@@ -35,7 +35,7 @@ cli::Io processIo() {
                    sys::appendToFile};
 }
 
-int dispatch(const cli::Args& args, cli::Io& io) {
+Exit dispatch(const cli::Args& args, cli::Io& io) {
     // Built once and never taken apart: freeing it piece by piece at exit
     // would cost a Tab press more than building it, and no dispatch changes
     // it. The static pointer keeps it reachable.
@@ -43,10 +43,16 @@ int dispatch(const cli::Args& args, cli::Io& io) {
     std::optional<cli::Error> failure = cli::execute(*root, args, io);
     io.out.flush();
     io.err.flush();
-    return failure ? 1 : 0;
+    if (!failure) return {};
+    return {1, failure->signal};
 }
 
-int Execute(int argc, char** argv) {
+std::optional<cli::Error> toDispatcher(const ActionOutcome& outcome) {
+    if (outcome.kind == ActionOutcome::Kind::Succeeded) return std::nullopt;
+    return cli::Error{"", cli::Error::Report::Nothing, outcome.signal};
+}
+
+Exit Execute(int argc, char** argv) {
     // Without even a program name there is nothing to dispatch but the root.
     cli::Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -1,36 +1,41 @@
-// velk uninstall NAME: remove an installed package with sudo pacman -R, and
-// name what the removal left as orphans.
+// velk uninstall NAME...: remove installed packages with one sudo pacman -R,
+// and name what the removal left as orphans.
 #include <string>
 
 #include "cmd/advice.hpp"
 #include "cmd/commands.hpp"
 #include "cmd/pacman.hpp"
+#include "cmd/srcinfo.hpp"
 #include "sys/interrupt.hpp"
 #include "sys/process.hpp"
 
 namespace cmd {
 
-void uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
+ActionOutcome uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err) {
     if (args.empty()) {
         err << "error: package name required\n";
-        return;
+        return ActionOutcome::failed();
     }
-    // Handed to pacman unchanged; later names are ignored.
-    const std::string& name = args[0];
+    // Handed to pacman unchanged, after "--": a name is never an option.
+    std::vector<std::string> pacmanArgs = {"pacman", "-R", "--"};
+    pacmanArgs.insert(pacmanArgs.end(), args.begin(), args.end());
+    std::string names;
+    for (const std::string& name : args) names += (names.empty() ? "" : " ") + srcinfo::shown(name);
     sys::InterruptGuard guard;
-    out << "uninstalling: " << name << '\n';
+    out << "uninstalling: " << names << '\n';
     out.flush();
     err.flush();
     // The orphans before and after: without an answer before, nothing is
     // said of them.
     const pacman::Runner pacmanRun = pacman::systemRunner(guard);
     const auto orphansBefore = pacman::orphans(pacmanRun);
-    if (guard.stopping()) {
-        guard.finish();
-        return;
-    }
-    const sys::Outcome removal = sys::run({.program = "sudo", .args = {"pacman", "-R", name}});
-    // sudo and pacman have shown their own messages on failure.
+    if (guard.stopping()) return ActionOutcome::of(false, guard.finish());
+    const sys::Outcome removal = sys::run({.program = "sudo", .args = pacmanArgs});
+    // sudo and pacman have shown their own messages when they ran; one that
+    // could not start has not.
+    if (removal.kind == sys::Outcome::Kind::NotFound ||
+        removal.kind == sys::Outcome::Kind::StartFailed)
+        err << "error: cannot run sudo: " << removal.text() << '\n';
     if (removal.ok()) out << "uninstall successful\n";
     if (removal.ok() && !orphansBefore.error && !guard.stopping()) {
         const auto orphansAfter = pacman::orphans(pacmanRun);
@@ -39,7 +44,7 @@ void uninstallPackage(const cli::Args& args, cli::Output& out, cli::Output& err)
     }
     out.flush();
     err.flush();
-    guard.finish();
+    return ActionOutcome::of(removal.ok(), guard.finish());
 }
 
 std::unique_ptr<cli::Command> uninstallCmd() {
@@ -48,8 +53,7 @@ std::unique_ptr<cli::Command> uninstallCmd() {
     c->shortDesc = "uninstalls a package";
     c->longDesc = "Uninstalls a package.";
     c->action = [](const cli::Invocation& run, cli::Io& io) -> std::optional<cli::Error> {
-        uninstallPackage(run.args, io.out, io.err);
-        return std::nullopt;
+        return toDispatcher(uninstallPackage(run.args, io.out, io.err));
     };
     return c;
 }

@@ -38,6 +38,21 @@ void childExited(pid_t pid);
 /// True while a guard is active and will end velk: start nothing more.
 bool stopping();
 
+/// For the runner while it waits for its children, whenever its wait is
+/// interrupted or has timed out: passes a received signal on where the
+/// handler cannot (to the processes the children started, and kFollowUpMs
+/// later to those started meanwhile), and follows up one whose sender may
+/// have signalled the whole group with a SIGTERM to every tool once
+/// kFollowUpMs have passed with the tools still running.
+/// Returns how long the runner may wait before calling again, in
+/// milliseconds, or -1 for as long as it likes.
+int passOn();
+
+/// How long the tools have to end by a signal that may have reached them
+/// with velk before velk sends them a SIGTERM; and how long after passing a
+/// signal on to the processes the children started velk looks again.
+inline constexpr int kFollowUpMs = 500;
+
 /// Called once the child is reaped, with the signal that ended it (0 when it
 /// exited): records an ending by SIGINT or SIGQUIT for the guard.
 void childEnded(int endedBy);

@@ -1,12 +1,20 @@
 #include "sys/interrupt.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "sys/guard_link.hpp"
 
@@ -25,6 +33,12 @@ struct GuardState {
     detail::ChildSignals child{};
     sigset_t caught{};     // the signals the handler is installed for
     int childEndedBy = 0;  // SIGINT or SIGQUIT that ended a child (main flow only)
+    // For passOn() (main flow only): when it looks again, the signal sent to
+    // velk alone and whom it went to already, and whether a SIGTERM is due.
+    long long followUpAt = -1;
+    int aloneSignal = 0;
+    std::vector<pid_t> passedTo;
+    bool termDue = false;
 };
 
 GuardState* active = nullptr;
@@ -38,23 +52,44 @@ struct RunningChild {
 };
 RunningChild running[detail::kMaxRunning];
 
-volatile sig_atomic_t stopSignal = 0;     // the first SIGTERM or SIGHUP received
+volatile sig_atomic_t stopSignal = 0;     // the first signal that told velk to stop
 volatile sig_atomic_t idleInterrupt = 0;  // SIGINT or SIGQUIT received with no child
 volatile sig_atomic_t forNextChild = 0;   // received with no child: for the next one
+// For the main flow (passOn()): a signal sent to velk alone, to pass on to
+// the children's own descendants; one whose sender may have signalled the
+// whole group, to follow up with a SIGTERM if the tools still run.
+volatile sig_atomic_t forDescendants = 0;
+volatile sig_atomic_t toFollowUp = 0;
 
-// Whether the signal described by `si` evidently reached velk's whole
-// process group, and so the child too (see the header).
-bool reachedTheGroup(int sig, const siginfo_t* si) {
+// Whom a received signal reached besides velk (see the header).
+enum class Reach {
+    Group,   // the whole process group: the children have it already
+    Alone,   // velk alone: pass it on
+    Unsure,  // either: follow it up if the tools still run after a while
+};
+
+Reach reachOf(int sig, const siginfo_t* si) {
     const pid_t self = getpid();
     const pid_t leader = getsid(0);
-    if (si->si_code == SI_KERNEL) return !(sig == SIGHUP && leader == self);
-    return si->si_code == SI_USER && si->si_pid == leader && leader != self;
+    if (si->si_code == SI_KERNEL)
+        return sig == SIGHUP && leader == self ? Reach::Alone : Reach::Group;
+    if (si->si_code != SI_USER && si->si_code != SI_QUEUE) return Reach::Alone;  // raise()
+    // From outside velk's pid namespace: a supervisor, which may signal one
+    // process or a whole group.
+    if (si->si_pid == 0) return Reach::Unsure;
+    // The shell that leads velk's session: `kill PID` or `kill %job`.
+    if (si->si_pid == leader && leader != self) return Reach::Unsure;
+    return Reach::Alone;
 }
 
 void onSignal(int sig, siginfo_t* si, void*) {
     const int savedErrno = errno;
-    if ((sig == SIGTERM || sig == SIGHUP) && stopSignal == 0) stopSignal = sig;
-    const bool toGroup = reachedTheGroup(sig, si);
+    const Reach reach = reachOf(sig, si);
+    // SIGTERM and SIGHUP tell velk to stop. An interruption is decided by
+    // how the tool ends, as in a shell, unless velk cannot tell whether the
+    // tool got it: then velk sees to it that the tools stop, and stops too.
+    if ((sig == SIGTERM || sig == SIGHUP || reach == Reach::Unsure) && stopSignal == 0)
+        stopSignal = sig;
     bool anyChild = false;
     for (RunningChild& c : running) {
         const pid_t child = c.pid;
@@ -62,14 +97,68 @@ void onSignal(int sig, siginfo_t* si, void*) {
         anyChild = true;
         if (c.passedAtStart & (1 << sig))
             c.passedAtStart = c.passedAtStart & ~(1 << sig);
-        else if (!toGroup)
+        else if (reach == Reach::Alone)
             kill(child, sig);
     }
     if (!anyChild) {
         if ((sig == SIGINT || sig == SIGQUIT) && idleInterrupt == 0) idleInterrupt = sig;
         forNextChild = sig;
+    } else if (reach == Reach::Alone) {
+        forDescendants = sig;
+    } else if (reach == Reach::Unsure) {
+        toFollowUp = sig;
     }
     errno = savedErrno;
+}
+
+// The processes below `roots`, found through the parent of each process in
+// /proc. What cannot be read is passed over: a process that has ended
+// meanwhile needs nothing more.
+std::vector<pid_t> descendantsOf(std::vector<pid_t> roots) {
+    std::vector<std::pair<pid_t, pid_t>> parentOf;  // (pid, its parent)
+    // Only a /proc of velk's own pid namespace names velk's children by the
+    // pids velk knows them by.
+    char self[32] = {};
+    const ssize_t len = readlink("/proc/self", self, sizeof self - 1);
+    if (len <= 0 || std::strtol(self, nullptr, 10) != getpid()) return {};
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* e = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (pid <= 0 || *end != '\0') continue;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+            const int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            char buf[512];
+            const ssize_t n = read(fd, buf, sizeof buf - 1);
+            close(fd);
+            if (n <= 0) continue;
+            buf[n] = '\0';
+            // "PID (COMM) STATE PPID ...", where COMM may hold anything.
+            const char* close = std::strrchr(buf, ')');
+            int ppid = 0;
+            char runState = 0;
+            if (close == nullptr || std::sscanf(close + 1, " %c %d", &runState, &ppid) != 2)
+                continue;
+            parentOf.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(ppid));
+        }
+        closedir(proc);
+    }
+    std::vector<pid_t> found;
+    for (size_t i = 0; i < roots.size(); ++i)
+        for (const auto& [pid, parent] : parentOf)
+            if (parent == roots[i]) {
+                roots.push_back(pid);
+                found.push_back(pid);
+            }
+    return found;
+}
+
+long long nowMs() {
+    struct timespec t {};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 void setDefault(int sig) {
@@ -79,7 +168,7 @@ void setDefault(int sig) {
     sigaction(sig, &dfl, nullptr);
 }
 
-// The signal finish() ends velk by, or 0.
+// The signal finish() reports, or 0.
 int endingSignal() {
     if (stopSignal != 0) return stopSignal;
     if (active->childEndedBy != 0) return active->childEndedBy;
@@ -151,6 +240,59 @@ bool stopping() {
     return active != nullptr && endingSignal() != 0;
 }
 
+int passOn() {
+    if (active == nullptr) return -1;
+    sigset_t old;
+    blockCaught(old);
+    const int alone = forDescendants;
+    const int unsure = toFollowUp;
+    forDescendants = 0;
+    toFollowUp = 0;
+    std::vector<pid_t> children;
+    for (const RunningChild& c : running)
+        if (const pid_t pid = c.pid; pid > 0) children.push_back(pid);
+    restoreMask(old);
+    GuardState& s = *active;
+    if (children.empty()) {
+        s.followUpAt = -1;
+        s.aloneSignal = 0;
+        s.passedTo.clear();
+        s.termDue = false;
+        return -1;
+    }
+    // What a group's signal would have reached too: the tools the children
+    // started, such as the compiler a build waits for; and once more, a
+    // little later, those started meanwhile.
+    if (alone != 0) {
+        s.aloneSignal = alone;
+        for (const pid_t pid : descendantsOf(children)) {
+            kill(pid, alone);
+            s.passedTo.push_back(pid);
+        }
+    }
+    if (unsure != 0) s.termDue = true;
+    if ((alone != 0 || unsure != 0) && s.followUpAt < 0) s.followUpAt = nowMs() + kFollowUpMs;
+    if (s.followUpAt < 0) return -1;
+    const long long left = s.followUpAt - nowMs();
+    if (left > 0) return static_cast<int>(left);
+    s.followUpAt = -1;
+    const std::vector<pid_t> below = descendantsOf(children);
+    if (s.aloneSignal != 0)
+        for (const pid_t pid : below)
+            if (std::find(s.passedTo.begin(), s.passedTo.end(), pid) == s.passedTo.end())
+                kill(pid, s.aloneSignal);
+    // Still running after a signal that may have reached them: it evidently
+    // went to velk alone.
+    if (s.termDue) {
+        for (const pid_t pid : below) kill(pid, SIGTERM);
+        for (const pid_t pid : children) kill(pid, SIGTERM);
+    }
+    s.aloneSignal = 0;
+    s.passedTo.clear();
+    s.termDue = false;
+    return -1;
+}
+
 void childEnded(int sig) {
     if (active == nullptr) return;
     // Only a signal that velk itself would act on counts: one it was started
@@ -172,6 +314,8 @@ InterruptGuard::InterruptGuard() {
     stopSignal = 0;
     idleInterrupt = 0;
     forNextChild = 0;
+    forDescendants = 0;
+    toFollowUp = 0;
     GuardState& s = state;
     sigprocmask(SIG_SETMASK, nullptr, &s.child.mask);
     sigemptyset(&s.child.toDefault);
@@ -211,14 +355,15 @@ bool InterruptGuard::stopping() const {
     return detail::stopping();
 }
 
-void InterruptGuard::finish() {
-    if (!owner_ || active == nullptr) return;
+int InterruptGuard::finish() {
+    if (!owner_ || active == nullptr) return 0;
     const int sig = endingSignal();
     restore();
-    if (sig == 0) return;
+    return sig;
+}
 
-    // End velk the way it was stopped, so that the shell sees it. velk
-    // itself did not crash: a core of it would only mislead.
+void endBySignal(int sig) {
+    if (sig == 0) return;
     std::fflush(nullptr);
     struct rlimit noCore {};
     setrlimit(RLIMIT_CORE, &noCore);

@@ -325,14 +325,19 @@ struct Started {
 
 // Waits until at least one of `running` has more to read or has exited, and
 // reads it.
+// A signal that the interrupt guard has to pass on or follow up is handled
+// first; the wait ends when it is due again.
 void pump(const std::vector<Started*>& running) {
+    const int timeout = detail::passOn();
     std::vector<pollfd> fds;
     for (const Started* s : running) {
         for (const Stream& st : s->streams) fds.push_back({st.fd.get(), POLLIN, 0});
         if (s->pidfd.get() >= 0 && !s->gone) fds.push_back({s->pidfd.get(), POLLIN, 0});
     }
     if (fds.empty()) return;
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    const int polled = poll(fds.data(), fds.size(), timeout);
+    if (polled == 0) return;  // the caller comes back, and passOn() is due
+    if (polled < 0) {
         if (errno == EINTR) return;  // the caller comes back
         // Nothing can be watched any more: what was read is kept, and each
         // child is waited for.
@@ -549,7 +554,9 @@ Outcome finish(Started& s) {
 Outcome run(const Child& child, char* const* environment) {
     ReapableChildren reapable;
     Started s;
-    if (auto failed = start(child, environment, false, s)) return *failed;
+    // Watched through its pidfd, so that a signal can be passed on while it
+    // runs.
+    if (auto failed = start(child, environment, true, s)) return *failed;
     while (!s.readDone()) pump({&s});
     return finish(s);
 }

@@ -15,7 +15,8 @@
 //   make the child's exit status impossible to collect.
 // - While an InterruptGuard (sys/interrupt.hpp) is active, children start
 //   with the dispositions and mask velk had before it, a signal velk
-//   receives is passed on to every running child as the guard describes, and
+//   receives is passed on to every running child and what it started as the
+//   guard describes (the runner's wait wakes for that), and
 //   a child's ending by SIGINT or SIGQUIT is recorded for the guard by the
 //   runner itself.
 #pragma once

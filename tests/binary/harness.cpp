@@ -90,6 +90,9 @@ Run run(const std::vector<std::string>& args, const Options& options) {
     posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
     if (options.cwd) posix_spawn_file_actions_addchdir_np(&fa, options.cwd->c_str());
+    // Nothing else reaches velk: not these pipes, nor what the test runner was
+    // started with.
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
 
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());

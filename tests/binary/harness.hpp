@@ -9,10 +9,11 @@
 namespace harness {
 
 struct Run {
-    std::string out;  ///< everything written to standard output
-    std::string err;  ///< everything written to standard error
-    int status = -1;  ///< exit status, or -1 when ended by a signal
-    int signal = 0;   ///< the signal that ended it, or 0
+    std::string out;   ///< everything written to standard output
+    std::string err;   ///< everything written to standard error
+    int status = -1;   ///< exit status, or -1 when ended by a signal
+    int signal = 0;    ///< the signal that ended it, or 0
+    long peakKiB = 0;  ///< its peak resident memory, where the run tells it
 };
 
 struct Options {

@@ -92,6 +92,8 @@ protected:
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
+            // Nothing of the test's own reaches velk.
+            close_range(3, ~0U, 0);
             signal(SIGINT, SIG_DFL);
             signal(SIGQUIT, SIG_DFL);
             signal(SIGPIPE, SIG_DFL);
@@ -100,9 +102,11 @@ protected:
             _exit(127);
         }
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        struct rusage usage {};
+        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
         harness::Run r;
+        r.peakKiB = usage.ru_maxrss;
         r.out = standins::readFile(outFile);
         r.err = standins::readFile(errFile);
         if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
@@ -140,68 +144,113 @@ TEST_F(Binary, InstallShowsVelksLinesAndMakepkgsOutputInOrder) {
     EXPECT_TRUE(workIsEmpty());
 }
 
-TEST_F(Binary, EveryOutcomeOfBothActionsExitsWithStatusZero) {
+// Every outcome of both actions and the status it ends with: 0 after the
+// success line only, 1 after any failure (with nothing more printed), and
+// the signal after an interruption.
+TEST_F(Binary, EachOutcomeOfBothActionsEndsVelkAsItWent) {
     const std::string cloning = "cloning: " + kUrl;
+    const std::string fooBuilding = cloning + "foo\nbuilding/installing: foo\n";
     struct Case {
         std::vector<std::string> args;
         Env env;
         std::string out, err;
+        int status;      // -1: ended by `signal`
+        int signal = 0;  // the signal is sent to velk's whole group, as a terminal does
     } cases[] = {
-        {{"install"}, {}, "", "error: package name required\n"},
-        {{"install", ".."},
-         {},
-         "",
-         "error: invalid package name \"..\": must be a single path component\n"},
-        {{"install", ""},
-         {},
-         "",
-         "error: invalid package name \"\": must be a single path component\n"},
+        // Success.
         {{"install", "a", "b"},
          {},
          cloning + "a\nbuilding/installing: a\ninstall successful\n",
-         ""},
+         "",
+         0},
         {{"install", "--", "-x"},
          {},
          cloning + "-x\nbuilding/installing: -x\ninstall successful\n",
-         ""},
-        {{"install", "foo"},
-         {{"STANDIN_GIT_DO", "echo 'fatal: repository not found' >&2; exit 128"}},
-         cloning + "foo\n",
-         "git clone failed: exit status 128\nfatal: repository not found\n\n"},
-        {{"install", "foo"},
-         {{"STANDIN_MAKEPKG_DO", "exit 1"}},
-         cloning + "foo\nbuilding/installing: foo\n",
-         ""},
+         "",
+         0},
         // The AUR's address, for clones (and the RPC) alike.
         {{"install", "foo"},
          {{"VELK_AUR_URL", "HTTP://mirror.example//"}},
          "cloning: http://mirror.example/foo\nbuilding/installing: foo\ninstall successful\n",
-         ""},
+         "",
+         0},
+        {{"uninstall", "foo"}, {}, "uninstalling: foo\nuninstall successful\n", "", 0},
+        {{"uninstall", "--", "-x", "y"}, {}, "uninstalling: -x y\nuninstall successful\n", "", 0},
+        // Refused before anything runs.
+        {{"install"}, {}, "", "error: package name required\n", 1},
+        {{"install", ".."},
+         {},
+         "",
+         "error: invalid package name \"..\": must be a single path component\n",
+         1},
+        {{"install", ""},
+         {},
+         "",
+         "error: invalid package name \"\": must be a single path component\n",
+         1},
         {{"install", "foo"},
          {{"VELK_AUR_URL", "ftp://mirror.example"}},
          "",
-         "error: VELK_AUR_URL is not an http:// or https:// URL: \"ftp://mirror.example\"\n"},
-        {{"uninstall"}, {}, "", "error: package name required\n"},
-        {{"uninstall", "foo"}, {}, "uninstalling: foo\nuninstall successful\n", ""},
-        {{"uninstall", "--", "-x", "y"}, {}, "uninstalling: -x\nuninstall successful\n", ""},
+         "error: VELK_AUR_URL is not an http:// or https:// URL: \"ftp://mirror.example\"\n",
+         1},
+        {{"uninstall"}, {}, "", "error: package name required\n", 1},
+        // A tool that fails.
+        {{"install", "foo"},
+         {{"STANDIN_GIT_DO", "echo 'fatal: repository not found' >&2; exit 128"}},
+         cloning + "foo\n",
+         "git clone failed: exit status 128\nfatal: repository not found\n\n",
+         1},
+        {{"install", "foo"}, {{"STANDIN_MAKEPKG_DO", "exit 1"}}, fooBuilding, "", 1},
+        {{"install", "foo"}, {{"STANDIN_MAKEPKG_DO", "kill -s KILL $$"}}, fooBuilding, "", 1},
         {{"uninstall", "foo"},
          {{"STANDIN_SUDO_DO", "echo 'error: target not found: foo' >&2; exit 1"}},
          "uninstalling: foo\n",
-         "error: target not found: foo\n"},
+         "error: target not found: foo\n",
+         1},
+        // A tool that is not there.
+        {{"install", "foo"},
+         {{"PATH", "/nonexistent"}},
+         cloning + "foo\n",
+         "git clone failed: exec: \"git\": executable file not found in $PATH\n\n",
+         1},
+        {{"uninstall", "foo"},
+         {{"PATH", "/nonexistent"}},
+         "uninstalling: foo\n",
+         "error: cannot run sudo: exec: \"sudo\": executable file not found in $PATH\n",
+         1},
+        // Interrupted.
+        {{"install", "foo"},
+         {{"STANDIN_GIT_DO", "kill -s INT 0"}},
+         cloning + "foo\n",
+         "git clone failed: signal: interrupt\n\n",
+         -1,
+         SIGINT},
+        {{"install", "foo"},
+         {{"STANDIN_MAKEPKG_DO", "kill -s INT 0"}},
+         fooBuilding,
+         "",
+         -1,
+         SIGINT},
+        {{"uninstall", "foo"},
+         {{"STANDIN_SUDO_DO", "kill -s INT 0"}},
+         "uninstalling: foo\n",
+         "",
+         -1,
+         SIGINT},
     };
     for (const auto& c : cases) {
         std::string line;
         for (auto& a : c.args) line += " [" + a + "]";
         SCOPED_TRACE(line);
-        auto r = velk(c.args, c.env);
-        EXPECT_EQ(r.status, 0);
+        auto r = velk(c.args, c.env, {.ownGroup = c.signal != 0});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.signal, c.signal);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(workIsEmpty());
     }
     const std::string sudo = ws.log("sudo");
-    EXPECT_NE(sudo.find("argv: [pacman] [-R] [-x]\n"), std::string::npos) << sudo;
-    EXPECT_EQ(sudo.find("[y]"), std::string::npos) << sudo;
+    EXPECT_NE(sudo.find("argv: [pacman] [-R] [--] [-x] [y]\n"), std::string::npos) << sudo;
 }
 
 TEST_F(Binary, AFailedRemovalWarnsBeforeTheSuccessLine) {
@@ -307,7 +356,7 @@ TEST_F(RealGit, NothingIsClonedIntoOrThroughAnEntryOfThePackagesName) {
         const auto before = fs::symlink_status(foo).type();
         fs::remove(ws.logs / "makepkg");
         auto r = velk({"install", "foo"}, gitEnv());
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.out.ends_with("install successful\n") ? 0 : 1);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         // Whatever was there is still there, as it was; only the clone of
@@ -341,18 +390,19 @@ TEST_F(Binary, AClosedOutputStillLetsTheActionFinishAndRemoveTheClone) {
         const char* what;
         std::vector<int> closed;
         Env env;
+        int status;
     } cases[] = {
-        {"standard output", {1}, {}},
-        {"standard error", {2}, {{"STANDIN_MAKEPKG_DO", "exit 1"}}},
-        {"both", {1, 2}, {}},
-        {"both, failed clone", {1, 2}, {{"STANDIN_GIT_DO", "echo no; exit 128"}}},
+        {"standard output", {1}, {}, 0},
+        {"standard error", {2}, {{"STANDIN_MAKEPKG_DO", "exit 1"}}, 1},
+        {"both", {1, 2}, {}, 0},
+        {"both, failed clone", {1, 2}, {{"STANDIN_GIT_DO", "echo no; exit 128"}}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(ws.logs / "makepkg");
         auto r = velkForked({"install", "foo"}, c.env, closedPipeAs(c.closed));
         EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(workIsEmpty());
         // The tools still get SIGPIPE at its default.
         const std::string makepkg = ws.log("makepkg");
@@ -398,13 +448,14 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
          SIGTERM,
          cloning,
          "git clone failed: signal: terminated\nCloning\n\n"},
+        // Told to stop, velk claims no success, whatever the tool did.
         {"TERM to a tool that handles it",
          {"install", "foo"},
          {{"STANDIN_MAKEPKG_DO",
            "trap 'exit 0' TERM; kill -s TERM $PPID; i=0; "
            "while [ $i -lt 2000000 ]; do i=$((i + 1)); done"}},
          SIGTERM,
-         building + "install successful\n",
+         building,
          ""},
         {"TERM during uninstall",
          {"uninstall", "foo"},
@@ -427,6 +478,25 @@ TEST_F(Binary, TermOrHupToVelkAloneReachesTheToolThenTheCloneGoesAndVelkEndsByIt
             if (kill(std::stoi(pid), 0) == 0) kill(std::stoi(pid), SIGKILL);
         }
         fs::remove(pidFile);
+    }
+}
+
+// The tools get their three streams and nothing else of velk's, nor of the
+// tests' that start velk.
+TEST_F(Binary, TheToolsGetOnlyTheirThreeStreams) {
+    const std::string fds = (ws.logs / "fds").string();
+    // The tool's descriptors below 10 (its shell keeps its own from 10 up).
+    const std::string list = "ls /proc/$$/fd > " + fds +
+                             ".all; awk '$1 < 10 { printf \"%s \", $1 }' " + fds + ".all >> " + fds;
+    const Env env = {{"STANDIN_GIT_DO", list}, {"STANDIN_MAKEPKG_DO", list}};
+    const std::vector<std::string> args = {"install", "foo"};
+    for (const char* how : {"spawned", "forked"}) {
+        SCOPED_TRACE(how);
+        fs::remove(fds);
+        harness::Run r =
+            how == std::string("spawned") ? velk(args, env) : velkForked(args, env, [] {});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(standins::readFile(fds), "0 1 2 0 1 2 ");
     }
 }
 
@@ -532,27 +602,28 @@ TEST_F(Binary, GitsCapturedOutputKeepsItsLast64KiB) {
     for (size_t i = 0; i < 1000000; i += 8) lines += "xxxxxxx\n";
     const std::string all = lines + "fatal: the reason\n";
     const size_t kept = 64 * 1024;
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "git clone failed: exit status 128\n[... " +
                          std::to_string(all.size() - kept) +
                          " bytes of earlier output left out ...]\n" +
                          all.substr(all.size() - kept) + "\n");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-TEST_F(Binary, HugeGitOutputUnderAMemoryLimitIsNoCrash) {
+// 600 MB of output from git leave velk's memory small: it keeps only the
+// end. Told by velk's peak resident memory rather than by a limit on its
+// address space, so that it holds under the sanitizers too, which reserve
+// far more address space than they use.
+TEST_F(Binary, HugeGitOutputKeepsVelksMemorySmall) {
     auto r = velkForked({"install", "foo"},
-                        {{"STANDIN_GIT_DO", "head -c 600000000 /dev/zero; exit 128"}}, [] {
-                            struct rlimit lim = {256u << 20, 256u << 20};
-                            setrlimit(RLIMIT_AS, &lim);
-                        });
+                        {{"STANDIN_GIT_DO", "head -c 600000000 /dev/zero; exit 128"}}, [] {});
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     const std::string start =
         "git clone failed: exit status 128\n[... 599934464 bytes of earlier output left out ...]\n";
     EXPECT_EQ(r.err.substr(0, start.size()), start);
+    EXPECT_GT(r.peakKiB, 0);
+    EXPECT_LT(r.peakKiB, 200 * 1024) << "velk's peak resident memory, KiB";
 }
-#endif
 
 TEST_F(Binary, ASignalVelkWasStartedIgnoringStaysIgnored) {
     // The tool dies of the signal (it resets it for itself) or sends it to
@@ -574,7 +645,7 @@ TEST_F(Binary, ASignalVelkWasStartedIgnoringStaysIgnored) {
         SCOPED_TRACE(c.sig);
         auto r = velk({"install", "foo"}, {{"STANDIN_MAKEPKG_DO", c.makepkg}}, {.ignoring = c.sig});
         EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);  // the build failed
         EXPECT_EQ(r.out, "cloning: " + kUrl + "foo\nbuilding/installing: foo\n");
         EXPECT_TRUE(workIsEmpty());
     }

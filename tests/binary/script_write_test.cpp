@@ -1,5 +1,5 @@
-// A completion script that cannot be written is a failure of its command;
-// other output that cannot be written is lost without a word.
+// A completion script or a help text that cannot be written is a failure;
+// a completion answer that cannot be written is lost without a word.
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
@@ -23,22 +23,27 @@ TEST(ScriptWrite, AFullDeviceFailsTheCommandWithTheReason) {
               "\n");
 }
 
-TEST(ScriptWrite, AFullDeviceLosesHelpAndAnswersSilently) {
+TEST(ScriptWrite, AFullDeviceFailsAHelpTextInOneLineAndLosesAnAnswerSilently) {
+    const std::string helpFailed =
+        "Error: failed to write the help text: no space left on device\n";
     struct Case {
         const char* line;
+        int status;
         std::string err;
     };
     const Case cases[] = {
-        {"--help", ""},
-        {"install --help", ""},
-        {"__complete ''", "Completion ended with directive: NoFileFallback\n"},
+        {"", 1, helpFailed},
+        {"--help", 1, helpFailed},
+        {"install --help", 1, helpFailed},
+        {"help uninstall", 1, helpFailed},
+        {"__complete ''", 0, "Completion ended with directive: NoFileFallback\n"},
     };
     for (const Case& c : cases) {
         harness::Options o;
         o.program = "/bin/sh";
         harness::Run r = harness::run(
             {"-c", std::string("exec \"$0\" ") + c.line + " >/dev/full", harness::velkBinary()}, o);
-        EXPECT_EQ(r.status, 0) << c.line;
+        EXPECT_EQ(r.status, c.status) << c.line;
         EXPECT_EQ(r.err, c.err) << c.line;
     }
 }

@@ -321,7 +321,7 @@ inside() {
 
     scenario "uninstall $pkg, declined: pacman reads end of input as no"
     run_velk "$home" user uninstall "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "first line: uninstalling: $pkg" line_is 1 "uninstalling: $pkg" "$out"
     check "no success line" lacks "uninstall successful" "$out"
     check "$pkg is still installed" installed "$pkg"
@@ -340,7 +340,7 @@ inside() {
     scenario "install $pkg over a directory of that name (the clone fails)"
     as_user mkdir "$clone" && as_user touch "$clone/keep"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "the only line on standard output: cloning: $AUR/$pkg" equals "$(cat "$out")" \
         "cloning: $AUR/$pkg"
     check "first line of standard error: git clone failed: exit status 128" \
@@ -353,7 +353,7 @@ inside() {
     pkg=velk-e2e-broken clone=$home/$pkg
     scenario "install $pkg (build() fails)"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check_opening "$pkg"
     check "makepkg reports the failed build()" contains "A failure occurred in build()" "$err"
     check_build_failed "$pkg" "$clone"
@@ -372,11 +372,13 @@ inside() {
     pkg=velk-e2e-hello clone=$rootwd/$pkg
     scenario "install $pkg as root"
     run_velk "$rootwd" root install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check_opening "$pkg"
     check "makepkg's own refusal" contains "Running makepkg as root is not allowed" "$err"
     check_build_failed "$pkg" "$clone"
     show_on_failure
+
+    stop_signals
 
     rpc_start
     check "the RPC server listens" test -n "$velk_aur_url"
@@ -477,7 +479,7 @@ aur_dependencies() {
     pkg="velk-e2e-needs-broken"
     scenario "install $pkg: the build of its AUR dependency fails"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "velk's lines: the dependency's build, not $pkg's" lines_are "cloning: $AUR/$pkg" \
         "aur dependencies: velk-e2e-broken" "cloning: $AUR/velk-e2e-broken" \
         "building/installing: velk-e2e-broken"
@@ -490,7 +492,7 @@ aur_dependencies() {
     scenario "install $pkg over a directory named like its AUR dependency (its clone fails)"
     as_user mkdir "$home/velk-e2e-broken" && as_user touch "$home/velk-e2e-broken/keep"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "no build" lacks "building/installing" "$out"
     check "first line of standard error: the failed clone, with who needs it" line_is 1 \
         "error: velk-e2e-broken, needed by $pkg: git clone failed: exit status 128" "$err"
@@ -548,7 +550,7 @@ clones_that_fit() {
     as_root pacman -S --noconfirm velk-e2e-lib >/dev/null 2>&1
     check "velk-e2e-lib 1.5 installed before" version_is velk-e2e-lib 1.5-1
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the clones, no build" equals "$(cat "$out")" \
         "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-lib" \
             "cloning: $AUR/velk-e2e-lib")"
@@ -562,7 +564,7 @@ clones_that_fit() {
     pkg="velk-e2e-needs-libx"
     scenario "install $pkg: the AUR's velk-e2e-libx builds a package named velk-e2e-unrelated"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "no build" lacks "building/installing" "$out"
     check "standard error: the one error, with what the clone offers" equals "$(cat "$err")" \
         "error: velk-e2e-libx, needed by $pkg: the clone of velk-e2e-libx offers velk-e2e-unrelated 1.0-1"
@@ -659,7 +661,7 @@ did you mean this?
     unreachable
     local line
     line=$(cat "$err")
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the empty clone" equals "$(cat "$out")" "cloning: $DEFAULT_AUR/$pkg"
     check "standard error: one line, what was tried" \
         equals "$(wc -l <"$err"):${line%%\" failed: *}" \
@@ -673,7 +675,7 @@ did you mean this?
     local eve=$ws/home/$OTHER_USER file
     scenario "install $pkg as a user whose sudo cannot ask: built, installing it fails (status 14)"
     run_velk "$eve" other install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "velk's lines: no success line" lines_are "cloning: $AUR/$pkg" "building/installing: $pkg"
     check "makepkg could not install it" contains "Failed to install built package(s)" "$err"
     file=$(cd "$eve" && echo "$pkg"-1.0-1-any.pkg.tar*)
@@ -719,7 +721,7 @@ did you mean this?
 check_unresolved() {
     local pkg=$1 dep=$2
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the clones, no build" equals "$(cat "$out")" \
         "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: $dep" "cloning: $AUR/$dep")"
     check "standard error: the one error" equals "$(cat "$err")" "$3"
@@ -732,7 +734,7 @@ typed_unknown() { # typed_unknown PKG ERROR: PKG is no name the AUR knows
     local pkg=$1
     scenario "install $pkg: a name the AUR does not know"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "standard output: the empty clone" equals "$(cat "$out")" "cloning: $AUR/$pkg"
     check "standard error: the one error" equals "$(cat "$err")" "$2"
     check "no clone left" no_clone_left "$pkg"
@@ -773,11 +775,12 @@ concurrent_installs() {
         statuses+=($?)
     done
     out=$ws/out1 err=$ws/err1 status=${statuses[0]}
+    check "app1: exit status 0" equals "${statuses[0]}" 0
     check "app1, which made the clone directory first, is installed" \
         last_line_is "install successful" "$ws/out1"
     check "velk-e2e-shared installed" installed velk-e2e-shared
     for ((i = 2; i <= n; i++)); do
-        check "app$i: exit status 0" equals "${statuses[i - 1]}" 0
+        check "app$i: exit status 1" equals "${statuses[i - 1]}" 1
         check "app$i: one error, the directory of velk-e2e-shared is another's" \
             equals "$(cat "$ws/err$i")" "error: velk-e2e-shared, needed by velk-e2e-app$i: cannot clone into \"velk-e2e-shared\": it is an empty directory"
         check "app$i: nothing built" lacks "building/installing" "$ws/out$i"
@@ -826,6 +829,78 @@ takeover_race() {
     show_on_failure
     rm -rf "$dir" "$mark"
     as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
+}
+
+# --- A SIGTERM to velk alone, from each kind of sender ------------------------------------------
+
+# While velk-e2e-sleeper's build() runs, a SIGTERM reaches velk from the shell that leads its
+# session, from a supervisor outside its pid namespace, or from a process that its makepkg started.
+# makepkg and build()'s sleep must get it (or a SIGTERM) at once: makepkg stops, the clone goes, no
+# success line, and velk ends by SIGTERM long before the sleep would end.
+stop_signals() {
+    local pkg=velk-e2e-sleeper clone=$home/velk-e2e-sleeper sender started
+    mkdir -p "$ws/signal-bin"
+    # makepkg with a companion that sends SIGTERM to velk (its parent) once build() runs.
+    # shellcheck disable=SC2016 # expanded by the wrapper
+    printf '%s\n' '#!/bin/sh' 'velk=$PPID' \
+        '(while [ ! -e building ]; do sleep 0.1; done; kill -s TERM "$velk") &' \
+        'exec /usr/bin/makepkg "$@"' >"$ws/signal-bin/makepkg" &&
+        chmod 0755 "$ws/signal-bin/makepkg"
+    for sender in leader supervisor descendant; do
+        scenario "install $pkg, SIGTERM to velk from the $sender during build()"
+        started=$SECONDS
+        stop_velk_by "$sender" "$pkg" "$clone"
+        check "velk ends by SIGTERM (status 143)" equals "$status" 143
+        check "velk ended long before build()'s sleep" test $((SECONDS - started)) -lt 30
+        check "makepkg got a SIGTERM" contains "TERM signal caught" "$err"
+        check_build_failed "$pkg" "$clone"
+        show_on_failure
+    done
+}
+
+# stop_velk_by SENDER PKG CLONE: runs `velk install PKG` as the test user, and SENDER sends it
+# SIGTERM once build() runs: "leader", a shell that leads velk's session; "supervisor", from
+# outside the pid namespace that velk runs in; "descendant", makepkg's companion.
+stop_velk_by() {
+    local sender=$1 pkg=$2 clone=$3 env_vars runner pid i path_prefix=${path_prefix-}
+    out=$ws/out err=$ws/err
+    [[ $sender != descendant ]] || path_prefix=$ws/signal-bin:
+    clean_env "$home" "$USER_NAME"
+    local velk=(setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --init-groups -- env -i
+        "${env_vars[@]}" "$ws/bin/velk" install "$pkg")
+    case $sender in
+    leader)
+        # shellcheck disable=SC2016 # expanded by the inner shell
+        (cd "$home" && exec setsid bash -c '"$@" & velk=$!
+            for ((i = 0; i < 300; i++)); do [[ -e $0/building ]] && break; sleep 0.1; done
+            kill -s TERM "$velk"; wait "$velk"' "$clone" "${velk[@]}") </dev/null >"$out" 2>"$err"
+        status=$?
+        return
+        ;;
+    supervisor)
+        # velk is the child of the namespace's first process; unshare is its parent's parent.
+        (cd "$home" && exec unshare --pid --fork --mount-proc --kill-child \
+            sh -c '"$@"; exit $?' sh "${velk[@]}") </dev/null >"$out" 2>"$err" &
+        ;;
+    descendant)
+        (cd "$home" && exec "${velk[@]}") </dev/null >"$out" 2>"$err" &
+        ;;
+    esac
+    runner=$!
+    for ((i = 0; i < 300; i++)); do
+        [[ -e $clone/building ]] && break
+        sleep 0.1
+    done
+    if [[ $sender == supervisor ]]; then
+        pid=$(pgrep -P "$(pgrep -P "$runner")")
+        kill -s TERM "$pid"
+    fi
+    (sleep 60 && kill -KILL "$runner") 2>/dev/null &
+    i=$!
+    wait "$runner"
+    status=$?
+    kill "$i" 2>/dev/null
+    wait "$i" 2>/dev/null
 }
 
 # Runs `velk install PKG` as the test user in a process group of its own, as a shell with job

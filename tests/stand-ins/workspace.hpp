@@ -166,6 +166,9 @@ inline Result runInChild(const fs::path& scratch, const ChildOptions& o,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // Nothing of the test's own reaches the code under test.
+        for (int fd : {in, out, err})
+            if (fd > 2) close(fd);
         if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(121);
         clearenv();
         for (auto& [k, v] : o.env) setenv(k.c_str(), v.c_str(), 1);

@@ -69,14 +69,14 @@ TEST(StdioOutput, AFailedWriteIsNotedWithItsReasonAndWritingGoesOn) {
 // In a run, output that cannot be written is lost without a word, as with
 // any tool, except for a completion script, whose command fails with the
 // reason.
-TEST(StdioOutput, OnlyALostScriptFailsItsCommand) {
+TEST(StdioOutput, ALostScriptOrHelpTextFailsButALostAnswerDoesNot) {
     struct Case {
         cli::Args args;
         bool failed;
         std::string err;
     };
     const Case cases[] = {
-        {{"--help"}, false, ""},
+        {{"--help"}, true, "Error: failed to write the help text: no space left on device\n"},
         {{"__complete", ""}, false, "Completion ended with directive: NoFileFallback\n"},
         {{"completion", "fish", "--no-descriptions"},
          true,
@@ -99,9 +99,10 @@ TEST(StdioOutput, OnlyALostScriptFailsItsCommand) {
         cli::addBuiltIns(root);
         EXPECT_EQ(cli::execute(root, c.args, io).has_value(), c.failed)
             << testing::PrintToString(c.args);
-        // A failure goes on with the command's usage text.
+        // A failed script goes on with the command's usage text; a failed
+        // help text says only that.
         const std::string shown = err.str();
-        EXPECT_EQ(c.failed ? shown.substr(0, c.err.size()) : shown, c.err)
+        EXPECT_EQ(c.args[0] == "completion" ? shown.substr(0, c.err.size()) : shown, c.err)
             << testing::PrintToString(c.args);
         std::fclose(full);
     }

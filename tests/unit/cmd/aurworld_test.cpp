@@ -317,7 +317,7 @@ TEST_F(SystemWorld, PacmanInterruptedEndsVelkByTheSignal) {
             sys::InterruptGuard guard;
             auto world = cmd::aurdeps::systemWorld(guard);
             const bool stopped = world->notInRepositories({"c"}).error.has_value();
-            if (stopped) guard.finish();
+            if (stopped) sys::endBySignal(guard.finish());
         }
         _exit(0);
     }

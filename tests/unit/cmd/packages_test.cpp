@@ -6,6 +6,7 @@
 
 #include "cmd/commands.hpp"
 #include "stand-ins/workspace.hpp"
+#include "sys/interrupt.hpp"
 
 namespace {
 
@@ -18,6 +19,12 @@ const std::string kUrl = "https://aur.archlinux.org/";
 // The PWD velk is started with: a shell's logical path, which git and sudo
 // must get unchanged.
 const std::string kShellPwd = "/logical/work";
+
+// Ends the child by the signal that stopped the action, as main() ends velk
+// (the exit statuses are the binary tests' concern).
+void endAs(const cmd::ActionOutcome& outcome) {
+    sys::endBySignal(outcome.signal);
+}
 
 class Packages : public ::testing::Test {
 protected:
@@ -33,7 +40,7 @@ protected:
     }
     Result install(const cli::Args& args, const ChildOptions& o) {
         return standins::runInChild(ws.root, o, [&] {
-            cmd::installPackage(args, cli::standardOutput(), cli::standardError());
+            endAs(cmd::installPackage(args, cli::standardOutput(), cli::standardError()));
         });
     }
     Result install(const cli::Args& args, const Env& extra = {}) {
@@ -41,7 +48,7 @@ protected:
     }
     Result uninstall(const cli::Args& args, const ChildOptions& o) {
         return standins::runInChild(ws.root, o, [&] {
-            cmd::uninstallPackage(args, cli::standardOutput(), cli::standardError());
+            endAs(cmd::uninstallPackage(args, cli::standardOutput(), cli::standardError()));
         });
     }
     std::string inputFile() const { return (ws.root / "child.in").string(); }
@@ -300,37 +307,43 @@ TEST_F(Uninstall, RunsSudoPacmanOnVelksOwnStreams) {
          false,
          "uninstalling: foo\n[Y/n] y\nuninstall successful\n",
          "",
-         "[pacman] [-R] [foo]"},
+         "[pacman] [-R] [--] [foo]"},
         {"refused",
          {"foo"},
          {{"STANDIN_SUDO_DO", "echo 'error: target not found: foo' >&2; exit 1"}},
          false,
          "uninstalling: foo\n",
          "error: target not found: foo\n",
-         "[pacman] [-R] [foo]"},
-        {"sudo missing", {"foo"}, {}, true, "uninstalling: foo\n", "", ""},
+         "[pacman] [-R] [--] [foo]"},
+        {"sudo missing",
+         {"foo"},
+         {},
+         true,
+         "uninstalling: foo\n",
+         "error: cannot run sudo: exec: \"sudo\": executable file not found in $PATH\n",
+         ""},
         {"killed",
          {"foo"},
          {{"STANDIN_SUDO_DO", "kill -s TERM $$"}},
          false,
          "uninstalling: foo\n",
          "",
-         "[pacman] [-R] [foo]"},
+         "[pacman] [-R] [--] [foo]"},
         {"no name", {}, {}, false, "", "error: package name required\n", ""},
-        {"first name only",
+        {"every name, in one pacman",
          {"a", "b"},
          {},
          false,
-         "uninstalling: a\nuninstall successful\n",
+         "uninstalling: a b\nuninstall successful\n",
          "",
-         "[pacman] [-R] [a]"},
+         "[pacman] [-R] [--] [a] [b]"},
         {"names unchanged",
          {"-x/../y z"},
          {},
          false,
          "uninstalling: -x/../y z\nuninstall successful\n",
          "",
-         "[pacman] [-R] [-x/../y z]"},
+         "[pacman] [-R] [--] [-x/../y z]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

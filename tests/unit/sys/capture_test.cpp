@@ -70,7 +70,7 @@ TEST(RunSplit, FollowsTheGuardAndCollectsTheStatus) {
         std::cout << sh("exit 3").outcome.text() << "\n";
         sys::InterruptGuard guard;
         std::cout << sh("kill -s TERM $PPID; exec sleep 30").outcome.text() << std::endl;
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << "after\n";
     });
     EXPECT_EQ(r.out, "exit status 3\nsignal: terminated\n");

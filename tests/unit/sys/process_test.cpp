@@ -266,7 +266,7 @@ TEST_F(Run, GuardCatchesStopSignalsButChildrenGetDefaults) {
                 std::cout << ignoredInChild() << "\n";
             }
             std::cout << here() << "\n";
-            guard.finish();
+            sys::endBySignal(guard.finish());
         }
         std::cout << here() << "\n";
     });
@@ -280,7 +280,7 @@ TEST_F(Run, GuardCatchesStopSignalsButChildrenGetDefaults) {
     r = runInChild(ws.root, o, [&] {
         sys::InterruptGuard guard;
         std::cout << here() << ignoredInChild();
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << here();
     });
     EXPECT_EQ(r.out, "[INT PIPE][QUIT TERM HUP][INT][INT][]");
@@ -311,7 +311,7 @@ TEST_F(Run, GuardEndsVelkByTheSignalThatStoppedIt) {
             std::string out;
             Outcome o = sys::run({.program = "sh", .args = {"-c", c.script}, .captured = &out});
             std::cout << o.text() << "\n";
-            guard.finish();
+            sys::endBySignal(guard.finish());
             std::cout << "after\n";
         });
         EXPECT_EQ(r.signal, c.signal) << c.script;
@@ -339,7 +339,7 @@ TEST_F(Run, ASignalThatArrivesAsTheChildStartsReachesIt) {
             sys::run({.program = "sh", .args = {"-c", "sleep 5; exit 7"}, .captured = &out});
         std::cout << o.text() << std::endl;
         sigprocmask(SIG_SETMASK, &old, nullptr);
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << "after\n";
     });
     EXPECT_EQ(r.out, "signal: interrupt\n");
@@ -352,7 +352,7 @@ TEST_F(Run, AStopSignalWithNoChildRunningEndsVelkAfterTheCleanUp) {
             sys::InterruptGuard guard;
             raise(sig);  // survived
             std::cout << "stopping " << guard.stopping() << "\n";
-            guard.finish();
+            sys::endBySignal(guard.finish());
             std::cout << "after\n";
         });
         EXPECT_EQ(r.signal, sig);
@@ -424,6 +424,35 @@ TEST_F(Run, RunAllRunsChildrenAtOnceAndAnswersInTheirOrder) {
     EXPECT_EQ(out, (std::vector<std::string>{"a\n", ""}));
 }
 
+// Children running side by side each get their three streams and nothing
+// else: not the pipes velk reads the others through, which would keep a
+// pipe open after its child has ended.
+TEST_F(Run, RunAllGivesEachChildOnlyItsOwnStreams) {
+    auto r = runInChild(ws.root, opts(), [] {
+        // Nothing of the test's own, whatever it was started with.
+        close_range(3, ~0U, 0);
+        std::vector<std::string> out(3);
+        sys::Split split;
+        std::vector<sys::Child> children;
+        // Each lists its descriptors once all three have started.
+        const std::string list =
+            "touch $0; while [ $(ls | wc -l) -lt 3 ]; do sleep 0.01; done; "
+            "ls /proc/$$/fd | tr '\\n' ' '";
+        for (size_t i = 0; i < 2; ++i)
+            children.push_back({.program = "sh",
+                                .args = {"-c", list, "started" + std::to_string(i)},
+                                .captured = &out[i]});
+        children.push_back({.program = "sh",
+                            .args = {"-c", list + " >&2", "started2"},
+                            .split = &split,
+                            .splitLimit = 100});
+        for (const Outcome& o : sys::runAll(children, 3, sys::OnFailure::RunTheRest))
+            std::cout << o.text();
+        std::cout << "[" << out[0] << "][" << out[1] << "][" << split.err << "]\n";
+    });
+    EXPECT_EQ(r.out, "[0 1 2 ][0 1 2 ][0 1 2 ]\n");
+}
+
 TEST_F(Run, RunAllWaitsForTheOthersAfterAFailure) {
     for (auto onFailure : {sys::OnFailure::StartNoMore, sys::OnFailure::RunTheRest}) {
         std::vector<std::string> out(3);
@@ -454,7 +483,7 @@ TEST_F(Run, RunAllPassesASignalToEveryChild) {
         for (const Outcome& o : sys::runAll(children, 3, sys::OnFailure::RunTheRest))
             std::cout << o.text() << "\n";
         std::cout << guard.stopping() << std::endl;
-        guard.finish();
+        sys::endBySignal(guard.finish());
         std::cout << "after\n";
     });
     EXPECT_EQ(r.out,

@@ -1,0 +1,4 @@
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cli/output.hpp>

@@ -1,0 +1,3 @@
+#include "sys/interrupt.hpp"
+
+#include "sys/guard_link.hpp"
