@@ -42,7 +42,9 @@ sys::Split ask(const Runner& run, std::vector<std::string> options,
                const std::vector<std::string>& items, bool readMessages) {
     options.push_back("--");
     options.insert(options.end(), items.begin(), items.end());
-    sys::Child child{.program = "pacman", .args = std::move(options)};
+    // Not in velk's working directory: pacman tells of every target that
+    // names a file there, and the clones are there.
+    sys::Child child{.program = "pacman", .args = std::move(options), .dir = "/"};
     if (readMessages) child.envChanges = {"LC_ALL=C"};
     return run(child);
 }
@@ -93,6 +95,7 @@ Runner systemRunner(sys::InterruptGuard& guard) {
         c.captured = nullptr;
         c.split = &s;
         c.splitLimit = kMaxAnswer;
+        c.splitErrLimit = kMaxAnswer;
         s.outcome = sys::run(c);
         sys::Outcome& o = s.outcome;
         if (o.kind == sys::Outcome::Kind::Exited &&

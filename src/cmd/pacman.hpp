@@ -46,8 +46,10 @@ struct Reply {
 /// standard output and standard error apart): the seam for the tests.
 using Runner = std::function<sys::Split(const sys::Child& child)>;
 
-/// At most this much of pacman's standard output is read; an answer that
-/// was cut is an error.
+/// At most this much of pacman's standard output is read, and of its
+/// standard error (which lists the targets it did not find): an answer that
+/// was cut is an error. pacman runs in "/", which holds no clone: it tells of
+/// each target that names a file in its working directory.
 inline constexpr size_t kMaxAnswer = 1 << 20;
 
 /// The runner of the real machine: sys::run() with the output split. pacman

@@ -158,7 +158,9 @@ TEST_F(Binary, EveryOutcomeOfBothActionsExitsWithStatusZero) {
          "error: invalid package name \"\": must be a single path component\n"},
         {{"install", "a", "b"},
          {},
-         cloning + "a\nbuilding/installing: a\ninstall successful\n",
+         cloning + "a\n" + cloning +
+             "b\nbuilding/installing: a\nbuilding/installing: b\n"
+             "install successful\n",
          ""},
         {{"install", "--", "-x"},
          {},

@@ -652,16 +652,15 @@ names_that_are_no_base() {
 
     pkg="velk-e2e-signed"
     local key=0123456789ABCDEF0123456789ABCDEF01234567
-    scenario "install $pkg: its validpgpkeys names a key that the keyring lacks"
+    scenario "install $pkg: its validpgpkeys names a key that the keyring lacks (nothing built)"
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
-    check "one warning: the package, the key, and how to get it" \
-        equals "$(grep '^warning:' "$err")" \
-        "warning: $pkg: pgp key $key is not in your keyring; to add it: gpg --recv-keys $key"
-    check "built all the same: none of its sources is signed" lines_are "cloning: $AUR/$pkg" \
-        "building/installing: $pkg" "install successful"
+    check "one error: the package, the key, and how to get it" equals "$(cat "$err")" \
+        "error: $pkg: pgp key $key is not in your keyring; to add it: gpg --recv-keys $key"
+    check "nothing built" lines_are "cloning: $AUR/$pkg"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg"
     show_on_failure
-    as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
 }
 
 # check_unresolved PKG DEP ERROR: installs PKG, whose AUR dependency DEP ends it with ERROR
