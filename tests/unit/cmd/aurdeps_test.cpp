@@ -154,6 +154,14 @@ public:
     }
 };
 
+// The entries of `log` that start with `what`.
+Strings logged(const Strings& log, const std::string& what) {
+    Strings found;
+    for (const auto& entry : log)
+        if (entry.rfind(what, 0) == 0) found.push_back(entry);
+    return found;
+}
+
 class AurDeps : public ::testing::Test {
 protected:
     FakeWorld world;
@@ -166,13 +174,7 @@ protected:
         return cmd::aurdeps::install(targets, world, out, err);
     }
     bool install(const std::string& target) { return install(Strings{target}); }
-    // The entries of the log that start with `what`.
-    Strings logged(const std::string& what) const {
-        Strings found;
-        for (const auto& entry : world.log)
-            if (entry.rfind(what, 0) == 0) found.push_back(entry);
-        return found;
-    }
+    Strings logged(const std::string& what) const { return ::logged(world.log, what); }
 };
 
 const std::string kUrl = "https://aur.archlinux.org/";
@@ -756,3 +758,73 @@ TEST_F(AurDeps, KeysTheKeyringLacksEndItBeforeTheFirstBuild) {
               "--recv-keys $'K3\\x1b[2J'\n");
     EXPECT_EQ(logged("build"), Strings{});
 }
+
+namespace {
+
+// Logs each batch of clones made together.
+struct Batches : FakeWorld {
+    std::vector<std::optional<CloneOutcome>> cloneAll(const Strings& names) override {
+        std::string line = "together";
+        for (const auto& n : names) line += " " + n;
+        log.push_back(line);
+        return FakeWorld::cloneAll(names);
+    }
+};
+
+TEST(AurDepsLevels, ALevelBelowABaseTheRpcNamedIsAskedOnceAndClonedTogether) {
+    Batches world;
+    world.aur = {{"p", std::nullopt},
+                 {"pb", srcinfo("pb", {"\npkgname = p", "depends = z1", "depends = z2>=1"})},
+                 {"z1", srcinfo("z1", {})},
+                 {"z2", srcinfo("z2", {"depends = z3"})},
+                 {"z3", srcinfo("z3", {})}};
+    world.rpcPackages = {rpcPackage("p", "pb")};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"p"}, world, out, err));
+    EXPECT_EQ(err.str(), "");
+    Strings asked;
+    for (const auto& entry : world.log)
+        if (entry.rfind("together", 0) == 0 || entry[0] == '-' || entry.rfind("info", 0) == 0)
+            asked.push_back(entry);
+    EXPECT_EQ(asked, (Strings{"together p", "info p", "together pb", "-T z1 z2>=1", "-Sp z1 z2>=1",
+                              "together z1 z2", "-T z3", "-Sp z3", "together z3", "-Qq z1 z2 z3"}));
+    EXPECT_EQ(logged(world.log, "build"), (Strings{"build z1 --asdeps", "build z3 --asdeps",
+                                                   "build z2 --asdeps", "build pb p"}));
+}
+
+TEST(AurDepsLevels, SeveralNamesAreOnePlanInstalledInTheirOrder) {
+    FakeWorld world;
+    world.aur = {{"a", srcinfo("a", {"depends = c"})},
+                 {"b", srcinfo("b", {"depends = c"})},
+                 {"c", srcinfo("c", {})}};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"b", "a", "b"}, world, out, err));
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "b\ncloning: " + kUrl +
+                             "a\naur dependencies: c\ncloning: " + kUrl +
+                             "c\nbuilding/installing: c\nbuilding/installing: b\n"
+                             "building/installing: a\ninstall successful\n");
+    EXPECT_EQ(logged(world.log, "build"), (Strings{"build c --asdeps", "build b", "build a"}));
+    EXPECT_EQ(logged(world.log, "-T"), Strings{"-T c"});
+
+    // One that fails: nothing is built, and there is no success.
+    world.aur.erase("b");
+    world.log.clear();
+    support::Captured out2, err2;
+    EXPECT_FALSE(cmd::aurdeps::install({"a", "b"}, world, out2, err2));
+    EXPECT_EQ(err2.str(), "git clone failed: exit status 128\nfatal: no b\n");
+    EXPECT_EQ(logged(world.log, "build"), Strings{});
+}
+
+TEST(AurDepsLevels, AVersionedNeedOnAVcsBaseIsTakenByNameWithANote) {
+    FakeWorld world;
+    world.aur = {
+        {"a", srcinfo("a", {"depends = v-git>=2"})},
+        {"v-git", srcinfo("v-git", {"pkgver = 0.1", "source = git+https://example.org/v"})}};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"a"}, world, out, err));
+    EXPECT_EQ(err.str(),
+              "note: v-git>=2, needed by a: the version of v-git is known only after its build, "
+              "and pacman checks it then\n");
+}
+
+}  // namespace

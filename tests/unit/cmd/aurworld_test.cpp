@@ -373,6 +373,18 @@ TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
                              "/b-x-1-1-any.pkg.tar.zst @ " + work.string() + "\n");
     EXPECT_EQ(world->remove("b"), std::nullopt);
 
+    // Files are found by package name, whatever version the build gave
+    // them; one transaction, then the dependencies marked as such.
+    cloned(0, 0);
+    EXPECT_EQ(world->build("b", false, {{"b-x", true}, {"b", false}}).kind, Installed);
+    const std::string built = takeLog();
+    EXPECT_NE(built.find("\nsudo pacman -U --noconfirm -- " + clone.string() +
+                         "/b-x-1-1-any.pkg.tar.zst " + clone.string() + "/b-1-1-any.pkg.tar.zst @"),
+              std::string::npos)
+        << built;
+    EXPECT_NE(built.find("\nsudo pacman -D --asdeps -- b-x @"), std::string::npos) << built;
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+
     // makepkg's status 14: built, not installed. The files (with their
     // signatures) move into the working directory, the clone goes.
     cloned(14, 0);
