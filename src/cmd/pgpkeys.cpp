@@ -19,6 +19,14 @@ std::string normalized(const std::string& key) {
     return out;
 }
 
+// A key ID or a fingerprint, as normalized(): 8, 16, 32 or 40 hex digits.
+bool keyLike(const std::string& key) {
+    const size_t n = key.size();
+    return (n == 8 || n == 16 || n == 32 || n == 40) &&
+           std::all_of(key.begin(), key.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
 // The fingerprints of a --with-colons listing: field 10 of each "fpr" line.
 std::vector<std::string> fingerprints(const std::string& listing) {
     std::vector<std::string> out;
@@ -49,21 +57,27 @@ Missing missingKeys(const std::vector<std::string>& keys, const sys::SplitRunner
         if (std::find(asked.begin(), asked.end(), k) == asked.end()) asked.push_back(k);
     if (asked.empty()) return m;
 
-    for (const auto& k : asked) {
-        // One key per run: a key gpg cannot parse makes it list none of the
-        // others. Its status tells nothing either (0 when one of several
-        // keys is there, 2 when none is): only the listing counts.
-        const sys::Split s =
-            run("gpg", {"--batch", "--with-colons", "--list-keys", "--", k}, kMaxListing);
+    // One gpg for them all. A key gpg cannot parse would make it list none
+    // of the others, so only key IDs and fingerprints (8, 16, 32 or 40 hex
+    // digits) are asked; anything else matches no fingerprint anyway. gpg's
+    // status tells nothing (0 when one of several keys is there, 2 when
+    // none is): only the listing counts.
+    std::vector<std::string> args = {"--batch", "--with-colons", "--list-keys", "--"};
+    for (const auto& k : asked)
+        if (const std::string n = normalized(k); keyLike(n)) args.push_back(n);
+    std::vector<std::string> known;
+    if (args.size() > 4) {
+        const sys::Split s = run("gpg", args, kMaxListing);
         if (s.outcome.kind != sys::Outcome::Kind::Exited) {
-            m.keys.clear();
             m.error = "gpg --list-keys failed: " + s.outcome.text();
             return m;
         }
-        const auto known = fingerprints(s.out);
+        known = fingerprints(s.out);
+    }
+    for (const auto& k : asked) {
         const std::string want = normalized(k);
         const bool there =
-            !want.empty() && std::any_of(known.begin(), known.end(), [&](const std::string& f) {
+            keyLike(want) && std::any_of(known.begin(), known.end(), [&](const std::string& f) {
                 return f.size() >= want.size() &&
                        f.compare(f.size() - want.size(), want.size(), want) == 0;
             });

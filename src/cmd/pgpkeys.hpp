@@ -17,9 +17,10 @@ struct Missing {
     std::optional<std::string> error;
 };
 
-/// Asks `gpg --batch --with-colons --list-keys -- KEY` (through `run`, once
-/// per key) which of `keys` (fingerprints, or key IDs, as a .SRCINFO's
-/// validpgpkeys gives them) are not in the user's keyring. A key counts as
+/// Asks `gpg --batch --with-colons --list-keys -- KEY...` (through `run`,
+/// once for all of them) which of `keys` (fingerprints, or key IDs, as a
+/// .SRCINFO's validpgpkeys gives them) are not in the user's keyring; one
+/// that is neither (8, 16, 32 or 40 hex digits) is not asked, and lacking. A key counts as
 /// there when a fingerprint gpg lists ends with it, compared without spaces
 /// and case. No keys, no gpg run. The error says that gpg could not be run,
 /// and why; the keys themselves are kept as given (quote them to print).

@@ -45,10 +45,17 @@ TEST(PgpKeys, TellsWhichKeysTheKeyringLacks) {
 
     const std::string longId = "0x5854ec3e2df6e2a3";
     const std::string spaced = "8E53 962A C238 489D 8C06  AB1F 5854 EC3E 2DF6 E2A3";
+    int calls = 0;
+    const sys::SplitRunner counted = [&calls](const std::string& program,
+                                              const std::vector<std::string>& args, size_t max) {
+        ++calls;
+        return sys::runSplit(program, args, max);
+    };
     const auto m = cmd::pgpkeys::missingKeys(
-        {kAbsent, kFingerprint, longId, spaced, "0x 1", kAbsent, "-x"}, sys::runSplit);
+        {kAbsent, kFingerprint, longId, spaced, "0x 1", kAbsent, "-x", "2DF6E2A3"}, counted);
     EXPECT_FALSE(m.error);
     EXPECT_EQ(m.keys, (std::vector<std::string>{kAbsent, "0x 1", "-x"}));
+    EXPECT_EQ(calls, 1);
     // None there: gpg's status is then 2, which is no error.
     const auto none = cmd::pgpkeys::missingKeys({kAbsent}, sys::runSplit);
     EXPECT_FALSE(none.error);
