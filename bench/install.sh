@@ -254,12 +254,13 @@ done
 # velk's own instructions (callgrind, velk alone: not the tools it starts)
 # for 10, 100 and 1,000 flat dependencies: linear growth gives the same
 # instructions per dependency.
-if command -v valgrind >/dev/null && [[ ${BENCH_INSTRUCTIONS:-1} != 0 ]]; then
+valgrind=$(command -v valgrind || true)
+if [[ -n $valgrind && ${BENCH_INSTRUCTIONS:-1} != 0 ]]; then
     printf '\n%-32s %14s %16s\n' "velk's instructions" total "per dependency"
     for n in 10 100 1000; do
         dir=$work/run/instructions-$n
         mkdir "$dir"
-        (cd "$dir" && env -i "${env_vars[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
+        (cd "$dir" && env -i "${env_vars[@]}" "$valgrind" --tool=callgrind --callgrind-out-file="$work/cg.out" \
             "$velk" install "bench-flat-$n") >"$work/out" 2>"$work/err" </dev/null || true
         if [[ $(tail -n 1 "$work/out") != "install successful" ]]; then
             printf '%-32s failed: %s\n' "flat, $n aur dependencies" "$(grep -m1 -v '^==' "$work/err")"

@@ -1,6 +1,8 @@
 #include "cmd/build.hpp"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "base/quote.hpp"
 #include "cmd/report.hpp"
@@ -18,11 +20,9 @@ struct Way {
     std::vector<Member> only;
 };
 
-Way way(const PlanBase& b, const std::string& arch, const std::vector<std::string>& installed) {
+Way way(const PlanBase& b, const std::string& arch, const std::set<std::string>& installed) {
     if (b.all || !b.info) return {};
-    const auto keepsReason = [&](const std::string& p) {
-        return std::find(installed.begin(), installed.end(), p) != installed.end();
-    };
+    const auto keepsReason = [&](const std::string& p) { return installed.count(p) != 0; };
     Way w;
     for (const std::string& pkg : toInstall(b, arch))
         w.only.push_back({pkg, !typedPackage(b, pkg) && !keepsReason(pkg)});
@@ -61,12 +61,15 @@ bool buildAll(const Plan& plan, const std::vector<std::string>& order, World& wo
         err << "error: cannot tell which packages are installed: " << *installed.error << '\n';
         return false;
     }
+    const std::set<std::string> themselves(installed.value.begin(), installed.value.end());
+    std::map<std::string, const PlanBase*> bases;
+    for (const PlanBase& b : plan.bases) bases[b.name] = &b;
     for (const std::string& name : order) {
         if (world.stopping()) return false;
         out << "building/installing: " << shown(name) << '\n';
         out.flush();
         err.flush();
-        const Way w = way(*plan.find(name), plan.arch, installed.value);
+        const Way w = way(*bases.at(name), plan.arch, themselves);
         const BuildOutcome built = world.build(name, w.asDependency, w.only);
         if (built.kind == BuildOutcome::Kind::Installed) continue;
         if (!built.files.empty()) {

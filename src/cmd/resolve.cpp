@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "base/quote.hpp"
 #include "cmd/pkgname.hpp"
@@ -178,6 +179,7 @@ private:
     }
 
     void add(Wanted&& w) {
+        bases_[w.name] = plan_.bases.size();
         PlanBase b{w.name, std::nullopt, std::move(w.record), false, {}};
         plan_.bases.push_back(std::move(b));
         attach(plan_.bases.back(), w.needs);
@@ -226,6 +228,7 @@ private:
                          << shown(b.name) << "/.SRCINFO: " << *problem << '\n';
                     return false;
                 }
+            for (const srcinfo::Section& pkg : parsed.info->packages) owners_.emplace(pkg.name, i);
             b.info = std::move(parsed.info);
             for (Need& n : b.needs)
                 n.package = meeting(*b.info, srcinfo::splitDependency(n.dep).name, plan_.arch);
@@ -238,6 +241,7 @@ private:
     std::optional<std::vector<Wanted>> nextLevel(size_t first) {
         std::vector<std::pair<size_t, std::string>> edges;  // base, dependency string
         std::vector<std::string> all;
+        std::set<std::string> seen;
         for (size_t i = first; i < plan_.bases.size(); ++i) {
             const PlanBase& b = plan_.bases[i];
             if (!b.info) continue;
@@ -247,7 +251,7 @@ private:
                 return std::nullopt;
             }
             for (std::string& d : deps) {
-                if (std::find(all.begin(), all.end(), d) == all.end()) all.push_back(d);
+                if (seen.insert(d).second) all.push_back(d);
                 edges.emplace_back(i, std::move(d));
             }
         }
@@ -258,6 +262,7 @@ private:
             return std::nullopt;
         }
         std::vector<Wanted> next;
+        std::map<std::string, size_t> inNext;  // name -> its place in `next`
         std::vector<std::string> fresh;
         for (const auto& [i, dep] : edges) {
             if (!fromAur_.at(dep)) continue;
@@ -268,9 +273,10 @@ private:
             if (b == nullptr) b = builder(name);
             if (b != nullptr) {
                 attach(*b, {n});
-            } else if (Wanted* w = pending(next, name)) {
-                w->needs.push_back(n);
+            } else if (const auto w = inNext.find(name); w != inNext.end()) {
+                next[w->second].needs.push_back(n);
             } else {
+                inNext[name] = next.size();
                 next.push_back({name, {n}, std::nullopt});
                 fresh.push_back(name);
             }
@@ -285,6 +291,7 @@ private:
     std::optional<std::string> checkedDependencies(const PlanBase& b,
                                                    std::vector<std::string>& deps) {
         const std::vector<std::string> own = srcinfo::providedNames(*b.info, plan_.arch);
+        std::set<std::string> seen;
         for (const std::string& raw : srcinfo::dependencies(*b.info, plan_.arch)) {
             const srcinfo::Dependency d = srcinfo::splitDependency(raw);
             if (!d.valid())
@@ -294,8 +301,7 @@ private:
                 return "invalid package name " + base::quote(d.name) + ", needed by " +
                        shown(b.name) + ": " + *problem;
             if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
-            if (std::find(deps.begin(), deps.end(), d.text()) == deps.end())
-                deps.push_back(d.text());
+            if (seen.insert(d.text()).second) deps.push_back(d.text());
         }
         return std::nullopt;
     }
@@ -319,9 +325,15 @@ private:
         return std::nullopt;
     }
 
-    PlanBase* inPlan(const std::string& base) { return const_cast<PlanBase*>(plan_.find(base)); }
+    // The base of that name, or the one that builds the package `name`.
+    PlanBase* inPlan(const std::string& base) {
+        const auto b = bases_.find(base);
+        return b == bases_.end() ? nullptr : &plan_.bases[b->second];
+    }
     PlanBase* builder(const std::string& name) {
-        return const_cast<PlanBase*>(plan_.builder(name));
+        if (PlanBase* b = inPlan(name)) return b;
+        const auto b = owners_.find(name);
+        return b == owners_.end() ? nullptr : &plan_.bases[b->second];
     }
 
     static bool typedByName(const Wanted& w) {
@@ -366,6 +378,8 @@ private:
     Plan plan_;
     std::map<std::string, bool> fromAur_;     // dependency string -> only the AUR has it
     std::map<std::string, std::string> via_;  // a name the RPC was asked -> its base
+    std::map<std::string, size_t> bases_;     // base name -> its place in the plan
+    std::map<std::string, size_t> owners_;    // package name -> the place of its base
 };
 
 }  // namespace
