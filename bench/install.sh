@@ -270,6 +270,23 @@ if [[ -n $valgrind && ${BENCH_INSTRUCTIONS:-1} != 0 ]]; then
         printf '%-32s %14s %16s\n' "flat, $n aur dependencies" "$ir" "$((ir / n))"
     done
 fi
+# What one pacman question costs over this database, and one local clone:
+# the floor of a level of the dependency graph, which asks each once.
+one=$(head -n 1 "$work/gen/not-installed")
+cost() { # cost COMMAND...: the wall time of COMMAND, best of 5, in ms
+    local best='' i start end
+    for i in 1 2 3 4 5; do
+        start=$(now)
+        "$@" >/dev/null 2>&1 || true
+        end=$(now)
+        ((i == 1 || end - start < best)) && best=$((end - start))
+    done
+    echo $((best / 1000000))
+}
+printf '\none pacman -T: %s ms, one pacman -Sp: %s ms, one git clone: %s ms\n' \
+    "$(cost env -i "${env_vars[@]}" pacman -T -- "$one")" \
+    "$(cost env -i "${env_vars[@]}" pacman -Sp --print-format %n --noconfirm -- "$one")" \
+    "$(cost bash -c "rm -rf '$work/run/c' && env -i ${env_vars[*]@Q} git clone -q https://aur.archlinux.org/chain-01 '$work/run/c'")"
 echo "(one run each; velk with the real git and pacman ($("$real_pacman" --version | sed -n 's/.*\(Pacman v[^ ]*\).*/\1/p')),"
 echo " a sync database of $packages packages ($(du -k "$work/db/sync/bench.db" | cut -f1) KiB), $installed installed;"
 echo " delay: before each clone; processes: all velk started, by the wrappers' log)"

@@ -320,8 +320,8 @@ private:
                                          : world_.notInRepositories(missing.value);
         if (aur.error) return aur.error;
         // What is not the AUR's makepkg -s installs.
-        for (const std::string& dep : open)
-            fromAur_[dep] = std::find(aur.value.begin(), aur.value.end(), dep) != aur.value.end();
+        const std::set<std::string> onlyAur(aur.value.begin(), aur.value.end());
+        for (const std::string& dep : open) fromAur_[dep] = onlyAur.count(dep) != 0;
         return std::nullopt;
     }
 
