@@ -18,18 +18,6 @@ const srcinfo::Section* section(const srcinfo::SrcInfo& info, std::string_view p
 
 }  // namespace
 
-const PlanBase* Plan::find(std::string_view base) const {
-    for (const PlanBase& b : bases)
-        if (b.name == base) return &b;
-    return nullptr;
-}
-
-const PlanBase* Plan::builder(std::string_view name) const {
-    for (const PlanBase& b : bases)
-        if (b.name == name || (b.info && contains(packageNames(*b.info), name))) return &b;
-    return nullptr;
-}
-
 std::vector<std::string> packageValues(const srcinfo::SrcInfo& info, std::string_view pkg,
                                        std::string_view key, std::string_view arch) {
     const std::string archKey = std::string(key) + "_" + std::string(arch);

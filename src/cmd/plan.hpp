@@ -38,9 +38,6 @@ struct Plan {
     std::string arch;                ///< the machine's, as makepkg names it
     std::vector<std::string> typed;  ///< the names typed, in order
     std::vector<PlanBase> bases;     ///< in the order they were cloned
-    const PlanBase* find(std::string_view base) const;
-    /// The base that builds the package `name`, or was cloned as `name`.
-    const PlanBase* builder(std::string_view name) const;
 };
 
 /// The values of `key` (and of its "_<arch>" variant) for the package `pkg`
