@@ -96,10 +96,11 @@ private:
         out_.flush();
         err_.flush();
         const std::vector<std::optional<CloneOutcome>> got = world_.cloneAll(names);
+        // What is not velk's own stays where it is, whichever failure is told.
+        for (size_t i = 0; i < ws.size(); ++i)
+            if (got[i] && got[i]->kind == CloneOutcome::Kind::Unusable) forget(ws[i].name);
         for (size_t i = 0; i < ws.size(); ++i) {
             if (!got[i] || got[i]->kind == CloneOutcome::Kind::Cloned) continue;
-            // What is not velk's own stays where it is.
-            if (got[i]->kind == CloneOutcome::Kind::Unusable) forget(ws[i].name);
             if (got[i]->kind == CloneOutcome::Kind::GitFailed && typedByName(ws[i])) {
                 err_ << got[i]->text << '\n';
                 return false;

@@ -828,3 +828,25 @@ TEST(AurDepsLevels, AVersionedNeedOnAVcsBaseIsTakenByNameWithANote) {
 }
 
 }  // namespace
+
+namespace {
+
+// Of a level cloned together, one that is not velk's own is left alone
+// whichever failure comes first.
+TEST(AurDepsLevels, AClonedLevelLeavesWhatIsNotVelksOwnAlone) {
+    struct Together : FakeWorld {
+        std::vector<std::optional<CloneOutcome>> cloneAll(const Strings& names) override {
+            std::vector<std::optional<CloneOutcome>> got;
+            for (const auto& n : names) got.push_back(clone(n));
+            return got;
+        }
+    } world;
+    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = c"})}, {"c", srcinfo("c", {})}};
+    world.unusable = {{"c", "cannot build in \"c\": it is owned by another user"}};
+    support::Captured out, err;
+    EXPECT_FALSE(cmd::aurdeps::install({"a"}, world, out, err));
+    EXPECT_EQ(err.str(), "error: b, needed by a: git clone failed: exit status 128\nfatal: no b\n");
+    EXPECT_EQ(logged(world.log, "remove"), (Strings{"remove a", "remove b"}));
+}
+
+}  // namespace
