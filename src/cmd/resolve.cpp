@@ -118,17 +118,16 @@ private:
         for (const Wanted& w : empty) names.push_back(w.name);
         auto info = world_.aurInfo(names);
         if (info.error) return fail(empty.front(), *info.error);
-        for (const rpc::Package& p : info.value)
-            if (!nameFromRpc(empty.front(), p)) return std::nullopt;
-        const rpc::ClonePlan where = rpc::planClones(names, info.value);
+        // Unknown names are simply not in the answer.
+        std::map<std::string, const rpc::Package*> byName;
+        for (const rpc::Package& p : info.value) byName.emplace(p.name, &p);
         std::vector<Wanted> bases;
         for (Wanted& w : empty) {
             std::optional<rpc::Package> record;
-            for (const rpc::Clone& c : where.clones)
-                if (std::find(c.packages.begin(), c.packages.end(), w.name) != c.packages.end())
-                    for (const rpc::Package& p : info.value)
-                        if (p.name == w.name) record = p;
-            if (!record) {
+            if (const auto p = byName.find(w.name); p != byName.end()) {
+                if (!nameFromRpc(w, *p->second)) return std::nullopt;
+                record = *p->second;
+            } else {
                 auto provider = provide(w);
                 if (!provider) return std::nullopt;
                 record = rpc::Package{*provider, {}, {}, {}, {}};

@@ -850,3 +850,36 @@ TEST(AurDepsLevels, AClonedLevelLeavesWhatIsNotVelksOwnAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name from the RPC becomes a URL and a directory only when the AUR could
+// hold it: else nothing more is cloned.
+TEST(AurDepsLevels, ANameFromTheRpcTheAurCannotHoldEndsItBeforeItsClone) {
+    struct Case {
+        cmd::rpc::Package record;
+        std::string err;
+    } cases[] = {
+        {rpcPackage("p", "a#b"),
+         "error: p: the aur's rpc answer names the invalid package base \"a#b\": the aur's names "
+         "hold only a-z, 0-9 and @._+-\n"},
+        {rpcPackage("p", "-x"),
+         "error: p: the aur's rpc answer names the invalid package base \"-x\": it starts with "
+         "\"-\" or \".\"\n"},
+        {rpcPackage("p", "x.git"),
+         "error: p: the aur's rpc answer names the invalid package base \"x.git\": git would "
+         "clone it into a directory of another name\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.base);
+        FakeWorld world;
+        world.aur = {{"p", std::nullopt}, {c.record.base, srcinfo("p", {})}};
+        world.rpcPackages = {c.record};
+        support::Captured out, err;
+        EXPECT_FALSE(cmd::aurdeps::install({"p"}, world, out, err));
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(logged(world.log, "clone"), Strings{"clone p"});
+    }
+}
+
+}  // namespace
