@@ -743,6 +743,18 @@ TEST_F(AurDeps, APackageBuiltButNotInstalledIsKeptAndNamed) {
               "a file of that name\n");
 }
 
+// A hint is pasted into a shell: a file name that holds what the shell would
+// read as more than a word is quoted.
+TEST_F(AurDeps, AHintRunsExactlyItsCommandWhenPasted) {
+    world.aur = {{"a", srcinfo("a", {})}};
+    world.buildOutcomes["a"] = {
+        BuildOutcome::Kind::NotInstalled, {"a-1-1-any.pkg.tar;touch${IFS}PWNED;.tar"}, {}};
+    install();
+    EXPECT_EQ(err.str(),
+              "warning: a was built but not installed; to install it: sudo pacman -U "
+              "'a-1-1-any.pkg.tar;touch${IFS}PWNED;.tar'\n");
+}
+
 TEST_F(AurDeps, KeysTheKeyringLacksEndItBeforeTheFirstBuild) {
     world.aur = {{"a", srcinfo("a", {"depends = b", "validpgpkeys = K1", "validpgpkeys = K2"})},
                  {"b", srcinfo("b", {"validpgpkeys = K3\x1b[2J"})}};
