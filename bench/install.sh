@@ -185,15 +185,18 @@ aur_package() {
     "$real_git" --git-dir="$work/aur/$name" --work-tree="$src" -c user.name=bench \
         -c user.email=bench@localhost commit -qm "$name"
 }
+# Names of 8 characters, as many of the AUR's are.
 deps=()
-for ((i = 1; i <= 200; i++)); do
-    printf -v name 'aur-%03d' "$i"
+for ((i = 1; i <= 1000; i++)); do
+    printf -v name 'aur-%04d' "$i"
     aur_package "$name"
     deps+=("$name")
 done
 aur_package bench-flat-10 "${deps[@]:0:10}"
 aur_package bench-flat-50 "${deps[@]:0:50}"
-aur_package bench-flat-200 "${deps[@]}"
+aur_package bench-flat-100 "${deps[@]:0:100}"
+aur_package bench-flat-200 "${deps[@]:0:200}"
+aur_package bench-flat-1000 "${deps[@]}"
 aur_package chain-50
 for ((i = 49; i >= 1; i--)); do
     printf -v name 'chain-%02d' "$i"
@@ -211,6 +214,7 @@ scenarios=(
     "bench-flat-10|flat, 10 aur dependencies|10|1|1"
     "bench-flat-50|flat, 50 aur dependencies|50|1|1"
     "bench-flat-200|flat, 200 aur dependencies|200|1|1"
+    "bench-flat-1000|flat, 1000 aur dependencies|1000|1|1"
     "bench-chain-50|a chain of 50 aur dependencies|50|50|50"
     "bench-repo-50|50 repository dependencies|0|1|0"
 )
@@ -247,6 +251,42 @@ for delay in ${BENCH_CLONE_DELAYS:-0 200}; do
             "$(count '^pacman (.* )?-Q')" "$(count '^makepkg ')"
     done
 done
+# velk's own instructions (callgrind, velk alone: not the tools it starts)
+# for 10, 100 and 1,000 flat dependencies: linear growth gives the same
+# instructions per dependency.
+valgrind=$(command -v valgrind || true)
+if [[ -n $valgrind && ${BENCH_INSTRUCTIONS:-1} != 0 ]]; then
+    printf '\n%-32s %14s %16s\n' "velk's instructions" total "per dependency"
+    for n in 10 100 1000; do
+        dir=$work/run/instructions-$n
+        mkdir "$dir"
+        (cd "$dir" && env -i "${env_vars[@]}" "$valgrind" --tool=callgrind --callgrind-out-file="$work/cg.out" \
+            "$velk" install "bench-flat-$n") >"$work/out" 2>"$work/err" </dev/null || true
+        if [[ $(tail -n 1 "$work/out") != "install successful" ]]; then
+            printf '%-32s failed: %s\n' "flat, $n aur dependencies" "$(grep -m1 -v '^==' "$work/err")"
+            continue
+        fi
+        ir=$(sed -n 's/^summary: *//p' "$work/cg.out")
+        printf '%-32s %14s %16s\n' "flat, $n aur dependencies" "$ir" "$((ir / n))"
+    done
+fi
+# What one pacman question costs over this database, and one local clone:
+# the floor of a level of the dependency graph, which asks each once.
+one=$(head -n 1 "$work/gen/not-installed")
+cost() { # cost COMMAND...: the wall time of COMMAND, best of 5, in ms
+    local best='' i start end
+    for i in 1 2 3 4 5; do
+        start=$(now)
+        "$@" >/dev/null 2>&1 || true
+        end=$(now)
+        ((i == 1 || end - start < best)) && best=$((end - start))
+    done
+    echo $((best / 1000000))
+}
+printf '\none pacman -T: %s ms, one pacman -Sp: %s ms, one git clone: %s ms\n' \
+    "$(cost env -i "${env_vars[@]}" pacman -T -- "$one")" \
+    "$(cost env -i "${env_vars[@]}" pacman -Sp --print-format %n --noconfirm -- "$one")" \
+    "$(cost bash -c "rm -rf '$work/run/c' && env -i ${env_vars[*]@Q} git clone -q https://aur.archlinux.org/chain-01 '$work/run/c'")"
 echo "(one run each; velk with the real git and pacman ($("$real_pacman" --version | sed -n 's/.*\(Pacman v[^ ]*\).*/\1/p')),"
 echo " a sync database of $packages packages ($(du -k "$work/db/sync/bench.db" | cut -f1) KiB), $installed installed;"
 echo " delay: before each clone; processes: all velk started, by the wrappers' log)"

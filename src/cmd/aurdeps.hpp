@@ -1,181 +1,41 @@
-// The install pipeline: the package typed and the AUR packages it needs go
-// through the same steps. Each is cloned into a directory velk makes for it,
-// read through its .SRCINFO, checked to be what was asked for, and built,
-// dependencies first and the typed package last. What the machine is asked
-// (git, pacman, vercmp, makepkg, the file system) goes through World, so that
-// the order and the failure rules can be tested without any of it.
+// The install pipeline: the names typed and the AUR packages they need go
+// through the same steps. Resolution (resolve.hpp) clones them a level of
+// the dependency graph at a time and yields the plan (plan.hpp); the checks
+// (check.hpp) read it before anything is built; the builder (build.hpp)
+// builds it, dependencies first and the typed names last.
 #pragma once
 
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/output.hpp"
-#include "cmd/rpc.hpp"
-
-namespace sys {
-class InterruptGuard;
-}
+#include "cmd/world.hpp"
 
 namespace cmd::aurdeps {
 
-/// What World tells, or the text of why it cannot tell.
-template <class T>
-struct WorldReply {
-    T value{};
-    std::optional<std::string> error;
-};
-
-/// How World::clone() went.
-struct CloneOutcome {
-    enum class Kind {
-        Cloned,     ///< git succeeded and the directory is velk's own: it may be built in
-        GitFailed,  ///< git failed; `text` is "git clone failed: REASON\nCAPTURED"
-        Unusable,   ///< git succeeded, but the directory may not be built in nor
-                    ///< removed; `text` is "cannot build in NAME: WHY"
-    };
-    Kind kind = Kind::Cloned;
-    std::string text;
-};
-
-/// A package of a split base that is to be installed, and its version as
-/// the clone's .SRCINFO gives it ([EPOCH:]PKGVER-PKGREL), which names its
-/// package file.
-struct Member {
-    std::string name;
-    std::string version;
-};
-
-/// How World::build() went.
-struct BuildOutcome {
-    enum class Kind {
-        Installed,     ///< built and installed
-        Failed,        ///< not built (makepkg's own messages tell why)
-        NotInstalled,  ///< built, but installing it failed
-    };
-    Kind kind = Kind::Failed;
-    /// NotInstalled: the package files kept, as `pacman -U` takes them from
-    /// the working directory (by name when they were moved there from the
-    /// clone, as makepkg gave them when they lie elsewhere).
-    std::vector<std::string> files;
-    /// NotInstalled: one line per built file left in the clone, with why
-    /// (quoted already); the clone is then kept, so remove() leaves it.
-    std::vector<std::string> problems;
-};
-
-/// What the pipeline needs from the machine. Package names given here have
-/// passed packageNameProblem(). Every error text is complete for the user
-/// after a "...: " prefix, and may run over several lines.
-class World {
-public:
-    virtual ~World() = default;
-    /// The machine's architecture as makepkg names it, e.g. "x86_64".
-    virtual std::string architecture() = 0;
-    /// The base URL of the AUR (no trailing slash): a clone's URL is this,
-    /// "/" and the package base.
-    virtual std::string aurUrl() = 0;
-    /// Makes the clone directory `name` for the clone to come, or tells why
-    /// `name` must not be cloned now, as "cannot clone into NAME: WHY" or
-    /// "interrupted". Asked before the "cloning:" line, so that no such line
-    /// is shown for a clone that is never tried.
-    virtual std::optional<std::string> prepareClone(const std::string& name) = 0;
-    /// Clones the AUR repository `name` into the working directory, git's
-    /// arguments being "clone" and the URL, and checks what it got.
-    virtual CloneOutcome clone(const std::string& name) = 0;
-    /// clone() for each of `names` (all prepared), several at once, each
-    /// outcome in the place of its name; once one has failed no further
-    /// clone starts, and those not tried are nullopt. This one clones them
-    /// one after another.
-    virtual std::vector<std::optional<CloneOutcome>> cloneAll(
-        const std::vector<std::string>& names);
-    /// Whether the clone `name` holds a PKGBUILD: the AUR serves a name that
-    /// is not a package base as an empty repository.
-    virtual bool holdsPkgbuild(const std::string& name) = 0;
-    /// The AUR's packages named like one of `names` (exact names, not
-    /// bases); those it does not know are not among them.
-    virtual WorldReply<std::vector<rpc::Package>> aurInfo(
-        const std::vector<std::string>& names) = 0;
-    /// The AUR packages that provide `name`.
-    virtual WorldReply<std::vector<rpc::Found>> aurProviders(const std::string& name) = 0;
-    /// Names the AUR has that are close to `name` (rpc::similarNames()).
-    /// This one knows none.
-    virtual WorldReply<std::vector<std::string>> aurSimilar(const std::string& name) {
-        (void)name;
-        return {};
-    }
-    /// Of the PGP keys `keys`, those that the user's keyring lacks.
-    virtual WorldReply<std::vector<std::string>> missingKeys(
-        const std::vector<std::string>& keys) = 0;
-    /// The .SRCINFO of the clone `name`; nullopt in `value` when it has none.
-    virtual WorldReply<std::optional<std::string>> readSrcinfo(const std::string& name) = 0;
-    /// Of `deps` (pacman dependency strings), those that no installed
-    /// package satisfies.
-    virtual WorldReply<std::vector<std::string>> unsatisfied(
-        const std::vector<std::string>& deps) = 0;
-    /// Of `deps`, those that the sync repositories cannot satisfy; a pacman
-    /// failure for any other reason than "target not found" is an error.
-    virtual WorldReply<std::vector<std::string>> notInRepositories(
-        const std::vector<std::string>& deps) = 0;
-    /// Of `names` (package names), those installed as a package of that very
-    /// name, not only through another one that provides it.
-    virtual WorldReply<std::vector<std::string>> installedAsThemselves(
-        const std::vector<std::string>& names) = 0;
-    /// Compares two versions as pacman does: below, equal or above 0 when
-    /// `a` is older than, the same as or newer than `b`.
-    virtual WorldReply<int> compareVersions(const std::string& a, const std::string& b) = 0;
-    /// Why the clone `name` must not be built in, or nullopt; asked for
-    /// every clone before the first build.
-    virtual std::optional<std::string> buildRefused(const std::string& name) = 0;
-    /// Builds and installs the clone `name`, on the shared terminal, as a
-    /// dependency (--asdeps) when `asDependency`: every package it builds, or only
-    /// those of `only` where it is not empty (the others are built but not
-    /// installed). Built packages that could not be installed are kept (see
-    /// BuildOutcome).
-    virtual BuildOutcome build(const std::string& name, bool asDependency,
-                               const std::vector<Member>& only) = 0;
-    /// True once velk has been told to stop: no further step may start.
-    virtual bool stopping() = 0;
-    /// Removes the clone `name` if this run made it; the failure's text, or
-    /// nullopt (also when there was nothing of its own to remove).
-    virtual std::optional<std::string> remove(const std::string& name) = 0;
-};
-
-/// Installs `target` (a name that passed packageNameProblem()), printing on
-/// `out`:
-///   cloning: URL                      before each clone, the target's first
-///   aur dependencies: NAME...         after a package's cloning line, for the
-///                                     AUR packages it brings in (depth first,
-///                                     each once)
+/// Installs `targets` (names that passed packageNameProblem(), in the order
+/// typed) as one plan, printing on `out`:
+///   cloning: URL                      before each clone
+///   aur dependencies: NAME...         before the clones of each level of the
+///                                     dependency graph, the AUR packages it
+///                                     brings in, each once
 ///   building/installing: NAME         before each build, dependencies first,
-///                                     the target last
-///   install successful                when every build succeeded and no stop
-///                                     is due
-/// and on `err` the target's failed clone as "git clone failed: REASON\n
+///                                     the typed names last, in their order
+///   install successful                when every build succeeded
+/// and on `err` a typed name's failed clone as "git clone failed: REASON\n
 /// CAPTURED\n", or one error line ("error: ...") naming what failed, after
-/// which nothing more is built. Every clone is removed at the end, each with
-/// "warning: failed to remove NAME: REASON" when that fails.
+/// which nothing more is built. Every check (fit, cycles, architecture, PGP
+/// keys, conflicts) is made before the first build. Every clone is removed
+/// at the end, each with "warning: failed to remove NAME: REASON" when that
+/// fails. True exactly when "install successful" was printed.
 ///
-/// pacman is asked a level of the dependency graph at a time (unsatisfied()
-/// and notInRepositories() once for all of the level's dependencies, and
-/// installedAsThemselves() once before the first build), and a level's
-/// clones are made together (cloneAll()); what is printed, and in what
-/// order, is what a walk cloning one package after another prints.
-///
-/// A name whose clone holds no PKGBUILD (the target or a dependency) is no
-/// package base: the AUR's RPC interface tells which base builds a package
-/// of that name, or else which package provides it, and that base is cloned
-/// instead, once however many of its packages are needed; only those are
-/// installed. Before the first build, one warning per PGP key that a
-/// package's sources are signed with and the keyring lacks; after a build
-/// whose install failed, one warning naming the package files kept. True
-/// exactly when it printed the success line.
-bool install(const std::string& target, World& world, cli::Output& out, cli::Output& err);
-
-/// The World of the real machine: git, pacman, vercmp and makepkg on PATH,
-/// run without a shell, each outcome noted on `guard`.
-/// `aurUrl` is the AUR's base URL (rpc::aurBase()).
-std::unique_ptr<World> systemWorld(sys::InterruptGuard& guard,
-                                   const std::string& aurUrl = rpc::kDefaultBase);
+/// The graph is walked a level at a time: the level's names cloned together
+/// (cloneAll()), those whose clone holds no PKGBUILD asked of the RPC in one
+/// aurInfo(), every dependency of the level asked of pacman in one
+/// unsatisfied() and one notInRepositories(). A base named by the RPC is
+/// cloned once however many of its packages are needed; only those and the
+/// siblings they depend on are installed.
+bool install(const std::vector<std::string>& targets, World& world, cli::Output& out,
+             cli::Output& err);
 
 }  // namespace cmd::aurdeps

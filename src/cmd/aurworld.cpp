@@ -1,20 +1,18 @@
 // The real machine behind aurdeps::World: git, pacman, vercmp and makepkg
 // started through the process layer (never a shell), the clone directories
 // made and checked through sys.
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <map>
 
 #include "base/os_texts.hpp"
 #include "base/quote.hpp"
-#include "cmd/aurdeps.hpp"
 #include "cmd/pacman.hpp"
 #include "cmd/pgpkeys.hpp"
 #include "cmd/pkgname.hpp"
 #include "cmd/rescue.hpp"
 #include "cmd/stall.hpp"
+#include "cmd/world.hpp"
 #include "sys/capture.hpp"
 #include "sys/fs.hpp"
 #include "sys/interrupt.hpp"
@@ -130,30 +128,8 @@ public:
 
     WorldReply<std::vector<std::string>> unsatisfied(
         const std::vector<std::string>& deps) override {
-        std::vector<std::string> args = {"-T", "--"};
-        args.insert(args.end(), deps.begin(), deps.end());
-        std::string captured;
-        const sys::Outcome o = run("pacman", args, captured);
-        // Without pacman nothing can be told of the installed packages, nor
-        // installed: the dependencies are left to makepkg, as they were
-        // before velk looked for any, and makepkg says what is missing.
-        if (o.ok() || o.kind == sys::Outcome::Kind::NotFound) return {};
-        // Status 127: some are unsatisfied, and pacman prints them one a line
-        // as given. Only those lines count; anything else is a message.
-        WorldReply<std::vector<std::string>> a;
-        if (o.kind == sys::Outcome::Kind::Exited && o.code == 127) {
-            std::size_t start = 0;
-            while (start < captured.size()) {
-                std::size_t end = std::min(captured.find('\n', start), captured.size());
-                std::string line = captured.substr(start, end - start);
-                if (std::find(deps.begin(), deps.end(), line) != deps.end())
-                    a.value.push_back(std::move(line));
-                start = end + 1;
-            }
-            if (!a.value.empty()) return a;
-        }
-        a.error = failure("pacman -T", o, captured);
-        return a;
+        auto r = pacman::unsatisfied(deps, pacman_);
+        return {std::move(r.value), std::move(r.error)};
     }
 
     WorldReply<std::vector<std::string>> notInRepositories(
@@ -195,7 +171,7 @@ public:
     BuildOutcome build(const std::string& name, bool asDependency,
                        const std::vector<Member>& only) override {
         if (guard_.stopping()) return {};
-        if (!only.empty()) return buildSome(name, asDependency, only);
+        if (!only.empty()) return buildSome(name, only);
         std::vector<std::string> args = {"-si", "--noconfirm"};
         if (asDependency) args.insert(args.begin() + 1, "--asdeps");
         const sys::Outcome o = makepkg(name, args);
@@ -258,30 +234,45 @@ private:
 
     // A split base of which only some packages are wanted: makepkg builds
     // them all but installs none (its members may conflict with each
-    // other), and pacman installs the wanted ones from their files.
-    BuildOutcome buildSome(const std::string& name, bool asDependency,
-                           const std::vector<Member>& only) {
+    // other), and pacman installs the wanted ones from their files, found by
+    // package name in what makepkg lists after the build (pkgver() may have
+    // changed the version that .SRCINFO gives), in one transaction; those
+    // to be dependencies are then marked so where not all are.
+    BuildOutcome buildSome(const std::string& name, const std::vector<Member>& only) {
         if (!makepkg(name, {"-s", "--noconfirm"}).ok()) return {};
-        std::vector<std::string> files;
-        for (const std::string& file : packageFiles(name)) {
-            const std::string base = file.substr(file.rfind('/') + 1);
-            for (const Member& m : only) {
-                // NAME-VERSION-ARCH.EXT, VERSION holding one "-".
-                const std::string prefix = m.name + '-' + m.version + '-';
-                if (base.compare(0, prefix.size(), prefix) == 0 &&
-                    base.find('-', prefix.size()) == std::string::npos)
-                    files.push_back(file);
-            }
+        const std::vector<std::string> built = packageFiles(name);
+        std::vector<std::string> files, deps;
+        for (const Member& m : only) {
+            if (m.asDependency) deps.push_back(m.name);
+            for (const std::string& file : built)
+                if (packageOf(file) == m.name) files.push_back(file);
         }
         if (files.size() != only.size()) return keep(name, files);
         if (guard_.stopping()) return keep(name, files);
+        const bool allDeps = deps.size() == only.size();
         std::vector<std::string> args = {"pacman", "-U", "--noconfirm"};
-        if (asDependency) args.emplace_back("--asdeps");
+        if (allDeps) args.emplace_back("--asdeps");
         args.emplace_back("--");
         args.insert(args.end(), files.begin(), files.end());
-        if (sys::run({.program = "sudo", .args = args}).ok())
-            return {BuildOutcome::Kind::Installed, {}, {}};
-        return keep(name, files);
+        if (!sys::run({.program = "sudo", .args = args}).ok()) return keep(name, files);
+        if (!allDeps && !deps.empty()) {
+            std::vector<std::string> mark = {"pacman", "-D", "--asdeps", "--"};
+            mark.insert(mark.end(), deps.begin(), deps.end());
+            // Installed all the same: a reason left as it was is no failure.
+            (void)sys::run({.program = "sudo", .args = mark});
+        }
+        return {BuildOutcome::Kind::Installed, {}, {}};
+    }
+
+    // The package name of a package file NAME-PKGVER-PKGREL-ARCH.EXT.
+    static std::string packageOf(const std::string& file) {
+        std::string base = file.substr(file.rfind('/') + 1);
+        for (int field = 0; field < 3; ++field) {
+            const size_t dash = base.rfind('-');
+            if (dash == std::string::npos) return {};
+            base.erase(dash);
+        }
+        return base;
     }
 
     // makepkg ARGS in the clone `name`, on the terminal.
@@ -320,20 +311,9 @@ private:
         return b;
     }
 
-    sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
-                     std::string& captured) {
-        sys::Outcome o = sys::run({.program = program, .args = args, .captured = &captured});
-        // pacman catches SIGINT and SIGHUP to unlock its database, then exits
-        // with status 128 + the signal where another tool would end by it: for
-        // velk that is the signal all the same, never a plain "no" (for -Sp,
-        // "not in the repositories"), and a Ctrl-C must stop velk.
-        if (program == "pacman" && o.kind == sys::Outcome::Kind::Exited &&
-            (o.code == 128 + SIGINT || o.code == 128 + SIGHUP)) {
-            o.kind = sys::Outcome::Kind::Signaled;
-            o.code -= 128;
-            if (o.code == SIGINT) guard_.childInterrupted(SIGINT);
-        }
-        return o;
+    static sys::Outcome run(const std::string& program, const std::vector<std::string>& args,
+                            std::string& captured) {
+        return sys::run({.program = program, .args = args, .captured = &captured});
     }
 
     static CloneOutcome unusable(const std::string& name, const std::string& why) {

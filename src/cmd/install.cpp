@@ -1,6 +1,6 @@
-// velk install NAME: clone the package's AUR repository, build and install it
-// with makepkg inside the clone after the AUR packages it needs, then remove
-// the clones (the pipeline is in aurdeps.hpp).
+// velk install NAME...: clone the packages' AUR repositories, build and
+// install them with makepkg inside the clones after the AUR packages they
+// need, then remove the clones (the pipeline is in aurdeps.hpp).
 #include <cstdlib>
 #include <string>
 
@@ -18,11 +18,12 @@ ActionOutcome installPackage(const cli::Args& args, cli::Output& out, cli::Outpu
         err << "error: package name required\n";
         return ActionOutcome::failed();
     }
-    const std::string& name = args[0];  // later names are ignored
-    if (auto problem = packageNameProblem(name)) {
-        // Quoted so that an empty name or control characters show.
-        err << "error: invalid package name " << base::quote(name) << ": " << *problem << '\n';
-        return ActionOutcome::failed();
+    for (const std::string& name : args) {
+        if (auto problem = packageNameProblem(name)) {
+            // Quoted so that an empty name or control characters show.
+            err << "error: invalid package name " << base::quote(name) << ": " << *problem << '\n';
+            return ActionOutcome::failed();
+        }
     }
     const auto aur = rpc::aurBase(std::getenv("VELK_AUR_URL"));
     if (aur.error) {
@@ -36,7 +37,7 @@ ActionOutcome installPackage(const cli::Args& args, cli::Output& out, cli::Outpu
     bool installed = false;
     {
         const auto world = aurdeps::systemWorld(guard, aur.value);
-        installed = aurdeps::install(name, *world, out, err);
+        installed = aurdeps::install(args, *world, out, err);
     }
     out.flush();
     err.flush();

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "sys/interrupt.hpp"
@@ -10,10 +11,6 @@
 namespace cmd::pacman {
 
 namespace {
-
-bool contains(const std::vector<std::string>& list, const std::string& item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
 
 // The lines of `text`, without their line ends.
 std::vector<std::string> lines(const std::string& text) {
@@ -30,9 +27,10 @@ std::vector<std::string> lines(const std::string& text) {
 // Of `items`, those in `chosen` (or not in it), in the order of `items`.
 std::vector<std::string> filter(const std::vector<std::string>& items,
                                 const std::vector<std::string>& chosen, bool in) {
+    const std::set<std::string_view> lookup(chosen.begin(), chosen.end());
     std::vector<std::string> kept;
     for (const std::string& item : items)
-        if (contains(chosen, item) == in) kept.push_back(item);
+        if ((lookup.count(item) != 0) == in) kept.push_back(item);
     return kept;
 }
 
@@ -42,7 +40,9 @@ sys::Split ask(const Runner& run, std::vector<std::string> options,
                const std::vector<std::string>& items, bool readMessages) {
     options.push_back("--");
     options.insert(options.end(), items.begin(), items.end());
-    sys::Child child{.program = "pacman", .args = std::move(options)};
+    // Not in velk's working directory: pacman tells of every target that
+    // names a file there, and the clones are there.
+    sys::Child child{.program = "pacman", .args = std::move(options), .dir = "/"};
     if (readMessages) child.envChanges = {"LC_ALL=C"};
     return run(child);
 }
@@ -64,6 +64,8 @@ std::optional<std::vector<std::string>> onlyNotFound(const std::string& err,
                                                      const std::vector<std::string>& items,
                                                      std::string_view prefix,
                                                      std::string_view suffix) {
+    const std::set<std::string_view> asked(items.begin(), items.end());
+    std::set<std::string> seen;
     std::vector<std::string> found;
     for (const std::string& line : lines(err)) {
         const std::string_view l = line;
@@ -72,8 +74,8 @@ std::optional<std::vector<std::string>> onlyNotFound(const std::string& err,
             l.size() < prefix.size() + suffix.size())
             return std::nullopt;
         std::string item(l.substr(prefix.size(), l.size() - prefix.size() - suffix.size()));
-        if (!contains(items, item)) return std::nullopt;
-        if (!contains(found, item)) found.push_back(std::move(item));
+        if (asked.count(item) == 0) return std::nullopt;
+        if (seen.insert(item).second) found.push_back(std::move(item));
     }
     return found;
 }
@@ -93,6 +95,7 @@ Runner systemRunner(sys::InterruptGuard& guard) {
         c.captured = nullptr;
         c.split = &s;
         c.splitLimit = kMaxAnswer;
+        c.splitErrLimit = kMaxAnswer;
         s.outcome = sys::run(c);
         sys::Outcome& o = s.outcome;
         if (o.kind == sys::Outcome::Kind::Exited &&

@@ -5,14 +5,15 @@
 // (reading the sync databases) costs far more than the answer for one more
 // name, so each question is asked once for many names.
 //
-// How the resolver asks, per level of the dependency graph (the packages
-// whose .SRCINFOs have just been read):
+// How an install asks: per level of the dependency graph (the packages
+// whose .SRCINFOs have just been read)
 //   1. unsatisfied() with every dependency string of the level, each once;
 //   2. notInRepositories() with what step 1 returned: those are the AUR's,
 //      the rest makepkg -s installs from the repositories;
-//   3. once the AUR packages of the level are known, installedAsThemselves()
-//      with their names, to tell which are rebuilt over the installed package
-//      of that very name (no --asdeps) and which are new (--asdeps).
+// and once the plan is whole, installedAsThemselves() with the names the
+// plan's packages conflict with, and with every dependency to build, to tell
+// which are rebuilt over the installed package of that very name (no
+// --asdeps) and which are new (--asdeps).
 // Any error ends the action: it is never read as an answer. Every answer is
 // the one that one call per name would give.
 //
@@ -46,8 +47,10 @@ struct Reply {
 /// standard output and standard error apart): the seam for the tests.
 using Runner = std::function<sys::Split(const sys::Child& child)>;
 
-/// At most this much of pacman's standard output is read; an answer that
-/// was cut is an error.
+/// At most this much of pacman's standard output is read, and of its
+/// standard error (which lists the targets it did not find): an answer that
+/// was cut is an error. pacman runs in "/", which holds no clone: it tells of
+/// each target that names a file in its working directory.
 inline constexpr size_t kMaxAnswer = 1 << 20;
 
 /// The runner of the real machine: sys::run() with the output split. pacman

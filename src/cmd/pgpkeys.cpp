@@ -116,37 +116,4 @@ Missing missingKeys(const std::vector<std::string>& keys, const sys::SplitRunner
     return m;
 }
 
-std::vector<std::string> warnings(const std::vector<PackageKeys>& packages,
-                                  const std::vector<std::string>& missing,
-                                  const std::optional<std::string>& error) {
-    using srcinfo::shown;
-    std::vector<std::string> lines;
-    if (error) {
-        std::vector<std::string> names;
-        for (const PackageKeys& p : packages) names.push_back(shown(p.package));
-        lines.push_back("warning: cannot check the pgp keys of " + base::shortList(names) + ": " +
-                        *error);
-        return lines;
-    }
-    const std::set<std::string> lacking(missing.begin(), missing.end());
-    for (const PackageKeys& p : packages) {
-        std::set<std::string> said;
-        size_t more = 0;
-        for (const std::string& key : p.keys) {
-            if (!lacking.count(key) || !said.insert(key).second) continue;
-            if (said.size() > kNamedKeys) {
-                ++more;
-                continue;
-            }
-            lines.push_back("warning: " + shown(p.package) + ": pgp key " + shown(key) +
-                            " is not in your keyring; to add it: " +
-                            base::shellCommand({"gpg", "--recv-keys"}, {key}));
-        }
-        if (more > 0)
-            lines.push_back("warning: " + shown(p.package) + ": " + std::to_string(more) +
-                            " more pgp keys are not in your keyring");
-    }
-    return lines;
-}
-
 }  // namespace cmd::pgpkeys

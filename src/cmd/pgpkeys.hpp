@@ -29,27 +29,4 @@ struct Missing {
 /// print).
 Missing missingKeys(const std::vector<std::string>& keys, const sys::SplitRunner& run);
 
-/// The validpgpkeys of one package.
-struct PackageKeys {
-    std::string package;
-    std::vector<std::string> keys;
-};
-
-/// How many missing keys of one package are named, each with its command.
-inline constexpr size_t kNamedKeys = 5;
-
-/// The warning lines (without their newline) for `packages`, given
-/// `missing`, the keys of all of them that the keyring lacks (one
-/// missingKeys() for all), or `error`, why that cannot be told:
-///   warning: NAME: pgp key KEY is not in your keyring; to add it: gpg --recv-keys KEY
-/// for the first kNamedKeys of a package's, then
-///   warning: NAME: N more pgp keys are not in your keyring
-/// or, for the error, one line:
-///   warning: cannot check the pgp keys of NAME, ...: ERROR
-/// Names and keys are quoted where they are not printable; the command is
-/// quoted for the shell.
-std::vector<std::string> warnings(const std::vector<PackageKeys>& packages,
-                                  const std::vector<std::string>& missing,
-                                  const std::optional<std::string>& error);
-
 }  // namespace cmd::pgpkeys

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 
 #include "base/quote.hpp"
 #include "base/text.hpp"
@@ -95,11 +96,11 @@ std::vector<std::string> values(const SrcInfo& info, std::initializer_list<std::
         return false;
     };
     std::vector<std::string> found;
+    std::set<std::string_view> seen;
     auto collect = [&](const Section& section) {
         for (const Field& f : section.fields) {
             if (f.value.empty() || !wanted(f.key)) continue;
-            if (std::find(found.begin(), found.end(), f.value) == found.end())
-                found.push_back(f.value);
+            if (seen.insert(f.value).second) found.push_back(f.value);
         }
     };
     collect(info.base);

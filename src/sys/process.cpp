@@ -521,7 +521,8 @@ std::optional<Outcome> start(const Child& child, char* const* environment, bool 
                           writeEnd);
             if (rc == 0) {
                 streams.back().cutFlag = &child.split->outCut;
-                rc = openPipe(streams, Sink(&child.split->err, kSplitErrLimit, Sink::Keep::Tail),
+                rc = openPipe(streams,
+                              Sink(&child.split->err, child.splitErrLimit, Sink::Keep::Tail),
                               errWriteEnd);
             }
         }

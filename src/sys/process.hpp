@@ -79,7 +79,7 @@ struct Split {
     Outcome outcome;      ///< left to the caller: run() returns it
     std::string out;      ///< standard output: at most the first `splitLimit` bytes
     bool outCut = false;  ///< more came; the rest was read and dropped
-    std::string err;      ///< standard error: at most its last kSplitErrLimit bytes
+    std::string err;      ///< standard error: at most its last `splitErrLimit` bytes
 };
 
 /// Of standard error, which holds the tool's messages, only the end is kept:
@@ -120,10 +120,13 @@ struct Child {
     /// into `split->out` and `split->err` (appended to what they hold), as
     /// Split describes, with `splitLimit` as the head kept of standard
     /// output. Both are read to their end, so the child never blocks on a
-    /// full pipe; memory stays within `splitLimit` plus kSplitErrLimit and a
+    /// full pipe; memory stays within `splitLimit` plus `splitErrLimit` and a
     /// read buffer.
     Split* split = nullptr;
     size_t splitLimit = 0;
+    /// The tail of standard error kept; more for a tool whose answer is in
+    /// its messages (pacman's "target not found" lines, one per target).
+    size_t splitErrLimit = kSplitErrLimit;
 };
 
 /// Runs `child` with `environment` (a null-terminated list of "VAR=value")

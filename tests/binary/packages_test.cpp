@@ -160,7 +160,9 @@ TEST_F(Binary, EachOutcomeOfBothActionsEndsVelkAsItWent) {
         // Success.
         {{"install", "a", "b"},
          {},
-         cloning + "a\nbuilding/installing: a\ninstall successful\n",
+         cloning + "a\n" + cloning +
+             "b\nbuilding/installing: a\nbuilding/installing: b\n"
+             "install successful\n",
          "",
          0},
         {{"install", "--", "-x"},

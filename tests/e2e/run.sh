@@ -185,6 +185,7 @@ setup() {
                 "$HERE/pkgbuilds/velk-e2e-needs-libx/PKGBUILD" >"$fixtures/velk-e2e-app$i/PKGBUILD" ||
             return 1
     done
+    sed -i "s|@AUR@|$ws/aur|g" "$fixtures"/*/PKGBUILD || return 1
     for d in "$fixtures"/*/; do
         name=$(basename "$d") src=$ws/tmp/$name
         mkdir "$src" && cp "$d/PKGBUILD" "$src/" && chown -R "$USER_NAME:" "$src" &&
@@ -204,7 +205,8 @@ setup() {
     as_other git config --global safe.directory '*' || return 1
     # Names that are no package base: what the AUR serves for each of them.
     for name in velk-e2e-nowhere velk-e2e-pair-a velk-e2e-pair-b velk-e2e-virt velk-e2e-twice \
-        velk-e2e-tpyo velk-e2e-helo velk-e2e-c; do
+        velk-e2e-tpyo velk-e2e-helo velk-e2e-c python-velk-e2e-x velk-e2e-x-docs \
+        velk-e2e-vcs-extra; do
         as_user git init -q --bare "$ws/aur/$name" || return 1
     done
 
@@ -386,6 +388,7 @@ inside() {
     orphans_after_uninstall
     clones_that_fit
     names_that_are_no_base
+    one_plan
     rpc_stop
     concurrent_installs 2
     concurrent_installs 5
@@ -704,16 +707,92 @@ did you mean this?
 
     pkg="velk-e2e-signed"
     local key=0123456789ABCDEF0123456789ABCDEF01234567
-    scenario "install $pkg: its validpgpkeys names a key that the keyring lacks"
+    scenario "install $pkg: its validpgpkeys names a key that the keyring lacks (nothing built)"
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
-    check "one warning: the package, the key, and how to get it" \
-        equals "$(grep '^warning:' "$err")" \
-        "warning: $pkg: pgp key $key is not in your keyring; to add it: gpg --recv-keys $key"
-    check "built all the same: none of its sources is signed" lines_are "cloning: $AUR/$pkg" \
-        "building/installing: $pkg" "install successful"
+    check "one error: the package, the key, and how to get it" equals "$(cat "$err")" \
+        "error: $pkg: pgp key $key is not in your keyring; to add it: gpg --recv-keys $key"
+    check "nothing built" lines_are "cloning: $AUR/$pkg"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg"
     show_on_failure
-    as_root pacman -R --noconfirm "$pkg" >/dev/null 2>&1
+}
+
+# One plan for every name: split bases installed with the siblings they need, the checks made
+# before the first build, several names typed.
+one_plan() {
+    local pkg=python-velk-e2e-x
+    scenario "install $pkg: one package of the split base velk-e2e-x, which needs velk-e2e-x"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the empty clone, then the base's" lines_are "cloning: $AUR/$pkg" \
+        "cloning: $AUR/velk-e2e-x" "building/installing: velk-e2e-x" "install successful"
+    check "nothing on standard error from velk" lacks "error:" "$err"
+    check "$pkg installed explicitly" reason_is "$pkg" "$AS_EXPLICIT"
+    check "velk-e2e-x, its sibling, installed with it as a dependency" \
+        reason_is velk-e2e-x "$AS_DEP"
+    check "velk-e2e-x-docs, needed by neither, is not installed" not_installed velk-e2e-x-docs
+    check "no clone left" no_clone_left "$pkg" velk-e2e-x
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" velk-e2e-x >/dev/null 2>&1
+
+    pkg="velk-e2e-needs-x"
+    scenario "install $pkg: it needs velk-e2e-x by the name of its base"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the base cloned by its name" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-x" "cloning: $AUR/velk-e2e-x" \
+        "building/installing: velk-e2e-x" "building/installing: $pkg" "install successful"
+    check "velk-e2e-x installed as a dependency" reason_is velk-e2e-x "$AS_DEP"
+    check "python-velk-e2e-x is not installed" not_installed python-velk-e2e-x
+    check "velk-e2e-x-docs is not installed" not_installed velk-e2e-x-docs
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" velk-e2e-x >/dev/null 2>&1
+
+    pkg="velk-e2e-needs-arm"
+    scenario "install $pkg: it needs velk-e2e-arm, built for aarch64 only (nothing built)"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "one error: the package, its architectures and the machine's" equals "$(cat "$err")" \
+        "error: velk-e2e-arm, needed by $pkg: it is built only for aarch64, not for $(uname -m)"
+    check "nothing built" lines_are "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-arm" \
+        "cloning: $AUR/velk-e2e-arm"
+    check "nothing installed" not_installed "$pkg"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-arm
+    show_on_failure
+
+    pkg="velk-e2e-needs-vcs"
+    scenario "install $pkg: it needs velk-e2e-vcs-extra>=2 of a split VCS base whose .SRCINFO says 1.0"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: the base built, then $pkg" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-vcs-extra" "cloning: $AUR/velk-e2e-vcs-extra" \
+        "cloning: $AUR/velk-e2e-vcs" "building/installing: velk-e2e-vcs" \
+        "building/installing: $pkg" "install successful"
+    check "a note: the version is known only after the build" equals "$(grep '^note:' "$err")" \
+        "note: velk-e2e-vcs-extra>=2, needed by $pkg: the version of velk-e2e-vcs is known only after its build, and pacman checks it then"
+    check "velk-e2e-vcs-extra installed at the version pkgver() gave" \
+        version_is velk-e2e-vcs-extra 2.0-1
+    check "velk-e2e-vcs, its sibling, installed with it" version_is velk-e2e-vcs 2.0-1
+    check "both as dependencies" reason_is velk-e2e-vcs "$AS_DEP"
+    check "$pkg installed" reason_is "$pkg" "$AS_EXPLICIT"
+    check "no clone left" no_clone_left "$pkg" velk-e2e-vcs velk-e2e-vcs-extra
+    show_on_failure
+    as_root pacman -R --noconfirm "$pkg" velk-e2e-vcs-extra velk-e2e-vcs >/dev/null 2>&1
+
+    scenario "install velk-e2e-hello velk-e2e-split: two names, one plan"
+    run_velk "$home" user install velk-e2e-hello velk-e2e-split </dev/null
+    check "exit status 0" equals "$status" 0
+    check "velk's lines: both cloned, both built in the order typed" lines_are \
+        "cloning: $AUR/velk-e2e-hello" "cloning: $AUR/velk-e2e-split" \
+        "building/installing: velk-e2e-hello" "building/installing: velk-e2e-split" \
+        "install successful"
+    check "velk-e2e-hello installed explicitly" reason_is velk-e2e-hello "$AS_EXPLICIT"
+    check "velk-e2e-split installed explicitly" reason_is velk-e2e-split "$AS_EXPLICIT"
+    check "no clone left" no_clone_left velk-e2e-hello velk-e2e-split
+    show_on_failure
+    as_root pacman -R --noconfirm velk-e2e-hello velk-e2e-split velk-e2e-split-libs \
+        >/dev/null 2>&1
 }
 
 # check_unresolved PKG DEP ERROR: installs PKG, whose AUR dependency DEP ends it with ERROR

@@ -144,7 +144,7 @@ public:
     BuildOutcome build(const std::string& name, bool asDependency,
                        const std::vector<Member>& only) override {
         std::string line = "build " + name + (asDependency ? " --asdeps" : "");
-        for (const auto& m : only) line += " " + m.name + "=" + m.version;
+        for (const auto& m : only) line += " " + m.name + (m.asDependency ? "(dep)" : "");
         log.push_back(line);
         if (name == stopAfterBuild) stopped = true;
         if (buildOutcomes.count(name)) return buildOutcomes.at(name);
@@ -161,24 +161,27 @@ public:
     }
 };
 
+// The entries of `log` that start with `what`.
+Strings logged(const Strings& log, const std::string& what) {
+    Strings found;
+    for (const auto& entry : log)
+        if (entry.rfind(what, 0) == 0) found.push_back(entry);
+    return found;
+}
+
 class AurDeps : public ::testing::Test {
 protected:
     FakeWorld world;
     support::Captured out, err;
 
-    void install(const std::string& target = "a") {
+    bool install(const Strings& targets = {"a"}) {
         out.str("");
         err.str("");
         world.log.clear();
-        cmd::aurdeps::install(target, world, out, err);
+        return cmd::aurdeps::install(targets, world, out, err);
     }
-    // The entries of the log that start with `what`.
-    Strings logged(const std::string& what) const {
-        Strings found;
-        for (const auto& entry : world.log)
-            if (entry.rfind(what, 0) == 0) found.push_back(entry);
-        return found;
-    }
+    bool install(const std::string& target) { return install(Strings{target}); }
+    Strings logged(const std::string& what) const { return ::logged(world.log, what); }
 };
 
 const std::string kUrl = "https://aur.archlinux.org/";
@@ -194,17 +197,17 @@ TEST_F(AurDeps, ClonesEachOnceDepthFirstAndBuildsDependenciesFirstTheTargetLast)
     world.repos = {"c"};
     install();
     EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: b d\ncloning: " + kUrl +
-                             "b\naur dependencies: e\ncloning: " + kUrl + "e\ncloning: " + kUrl +
-                             "d\nbuilding/installing: d\nbuilding/installing: e\n"
+                             "b\ncloning: " + kUrl + "d\naur dependencies: e\ncloning: " + kUrl +
+                             "e\nbuilding/installing: d\nbuilding/installing: e\n"
                              "building/installing: b\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
     // pacman is asked once a level, and a level's clones are made together.
     EXPECT_EQ(world.log,
               (Strings{"clone a", "-T b i d", "-Sp b d", "clone b", "clone d", "-T d>=2 c e",
-                       "-Sp d>=2 c e", "clone e", "vercmp 2-1 2", "-Qq d e b", "build d --asdeps",
+                       "-Sp d>=2 c e", "clone e", "vercmp 2-1 2", "-Qq b d e", "build d --asdeps",
                        "build e --asdeps", "build b --asdeps", "build a", "remove a", "remove b",
-                       "remove e", "remove d"}));
+                       "remove d", "remove e"}));
 
     // One installed as itself, only rebuilt, keeps its install reason; one
     // of the packages that a split base is built for is enough.
@@ -288,7 +291,7 @@ TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependen
         {"a clone that fails",
          {{"a", srcinfo("a", {"depends = b", "depends = d"})}, {"b", srcinfo("b", {})}},
          "error: d, needed by a: git clone failed: exit status 128\nfatal: no d\n",
-         {"remove d", "remove a", "remove b"}},
+         {"remove a", "remove b", "remove d"}},
         {"a cycle through the target",
          {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"makedepends = a>1"})}},
          "error: a>1, needed by b: dependency cycle a -> b -> a\n",
@@ -301,12 +304,17 @@ TEST_F(AurDeps, StopsBeforeAnyBuildWithOneErrorNamingTheDependencyAndItsDependen
          {"remove a", "remove b", "remove c"}},
         {"a name of two components",
          {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"depends = ../x"})}},
-         "error: invalid package name \"../x\", needed by b: must be a single path component\n",
+         "error: invalid package name \"../x\", needed by b: it starts with \"-\" or \".\"\n",
          {"remove a", "remove b"}},
         {"a name that git would clone elsewhere",
          {{"a", srcinfo("a", {"depends = x.git>=1"})}},
          "error: invalid package name \"x.git\", needed by a: git would clone it into a directory "
          "of another name\n",
+         {"remove a"}},
+        {"a name the aur cannot hold",
+         {{"a", srcinfo("a", {"depends = X\u202eevil"})}},
+         "error: invalid package name \"X\\u202eevil\", needed by a: the aur's names hold only "
+         "a-z, 0-9 and @._+-\n",
          {"remove a"}},
         {"a constraint without a version",
          {{"a", srcinfo("a", {"depends = x<="})}},
@@ -355,7 +363,7 @@ TEST_F(AurDeps, AClonePassesByItsNameOrWhatItProvidesAtAVersionThatFits) {
         const char* clone;  // the .SRCINFO of the AUR's "lib"
     } cases[] = {
         {"lib>=2", "pkgbase = lib\n\tpkgver = 2.5\n\tpkgrel = 1\npkgname = lib\n"},
-        {"lib<3", "pkgbase = lib\n\tpkgver = 2\npkgname = lib-docs\npkgname = lib\n"},
+        {"lib=2", "pkgbase = lib\n\tpkgver = 9\npkgname = lib-git\n\tprovides = lib=2\n"},
         {"lib=2", "pkgbase = lib\n\tpkgver = 9\npkgname = lib-git\n\tprovides = lib=2\n"},
         {"lib", "pkgbase = lib\n\tpkgver = 9\npkgname = lib-git\n\tprovides = lib\n"},
         {"lib>1", "pkgbase = lib\n\tpkgver = 9\n\tprovides = lib=1\npkgname = lib\n"},
@@ -390,7 +398,14 @@ TEST_F(AurDeps, TextFromASrcinfoCannotActOnTheTerminal) {
           {"b",
            "pkgbase = b\n\tpkgver = 1\x9b"
            "2J\n\tpkgrel = 1\npkgname = b\xc2\x9b\n"}},
-         "error: b, needed by a: the clone of b offers \"b\\u009b\" \"1\\x9b2J-1\"\n"},
+         "error: invalid package name \"b\\u009b\" in b/.SRCINFO: the aur's names hold only "
+         "a-z, 0-9 and @._+-\n"},
+        {"a version",
+         {{"a", srcinfo("a", {"depends = b>=2"})},
+          {"b",
+           "pkgbase = b\n\tpkgver = 1\x9b"
+           "2J\n\tpkgrel = 1\npkgname = b\n"}},
+         "error: b>=2, needed by a: the clone of b offers b \"1\\x9b2J-1\"\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,13 +416,13 @@ TEST_F(AurDeps, TextFromASrcinfoCannotActOnTheTerminal) {
 }
 
 TEST_F(AurDeps, ReadsDependenciesAsPacmanDoes) {
-    // "<" is looked for first: this is "dash-x=1" older than 2.
+    // "<" is looked for first: this is "dash-x=1" older than 2, a name the
+    // AUR cannot hold.
     world.aur = {{"a", srcinfo("a", {"depends = dash-x=1<2"})}, {"dash-x=1", std::nullopt}};
     install();
-    EXPECT_EQ(world.log[1], "-T dash-x=1<2");
     EXPECT_EQ(err.str(),
-              "error: dash-x=1<2, needed by a: found neither in the sync repositories nor in the "
-              "aur\n");
+              "error: invalid package name \"dash-x=1\", needed by a: the aur's names hold only "
+              "a-z, 0-9 and @._+-\n");
     // A byte-order mark is no part of the first key.
     world.aur = {{"a", "\xEF\xBB\xBFpkgbase = a\npkgname = a\n"}};
     install();
@@ -424,7 +439,7 @@ TEST_F(AurDeps, AFailedBuildOrAStopEndsEverythingAfterIt) {
     world.failingRemovals = {"b"};
     install();
     EXPECT_EQ(logged("build"), Strings{"build d --asdeps"});
-    EXPECT_EQ(logged("remove"), (Strings{"remove a", "remove b", "remove d", "remove e"}));
+    EXPECT_EQ(logged("remove"), (Strings{"remove a", "remove b", "remove e", "remove d"}));
     EXPECT_EQ(out.str().substr(out.str().find("building")), "building/installing: d\n");
     EXPECT_EQ(err.str(), "warning: failed to remove b: unlinkat b/x: permission denied\n");
 
@@ -453,11 +468,10 @@ TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
     world.aur = {{"a", srcinfo("a", {"depends = b", "depends = d"})}, {"b", srcinfo("b", {})}};
     world.refused = {{"d", "cannot clone into \"d\": it is an empty directory"}};
     install();
-    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: b d\ncloning: " + kUrl + "b\n");
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: b d\n");
     EXPECT_EQ(err.str(),
               "error: d, needed by a: cannot clone into \"d\": it is an empty directory\n");
-    EXPECT_EQ(world.log,
-              (Strings{"clone a", "-T b d", "-Sp b d", "clone b", "remove a", "remove b"}));
+    EXPECT_EQ(world.log, (Strings{"clone a", "-T b d", "-Sp b d", "remove a", "remove b"}));
 }
 
 // The expected output with the AUR's URL before each cloned name.
@@ -467,7 +481,7 @@ std::string withUrl(std::string text) {
     return text;
 }
 
-TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogetherPrintingDepthFirst) {
+TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogether) {
     struct Case {
         const char* what;
         std::map<std::string, std::optional<std::string>> aur;
@@ -486,10 +500,10 @@ TEST_F(AurDeps, AsksPacmanOnceALevelAndClonesALevelTogetherPrintingDepthFirst) {
           {"c", srcinfo("c", {"depends = y", "depends = x>=1", "depends = i", "depends = b"})},
           {"x", srcinfo("x", {})},
           {"y", srcinfo("y", {"depends = r"})}},
-         "cloning: a\naur dependencies: b c\ncloning: b\naur dependencies: x\ncloning: x\n"
-         "cloning: c\naur dependencies: y\ncloning: y\n",
+         "cloning: a\naur dependencies: b c\ncloning: b\ncloning: c\naur dependencies: x y\n"
+         "cloning: x\ncloning: y\n",
          {"clone a", "-T b c", "-Sp b c", "clone b", "clone c", "-T x r y x>=1 i", "-Sp x r y x>=1",
-          "clone x", "clone y", "-Qq x b y c"}},
+          "clone x", "clone y", "-Qq b c x y"}},
         {"from the repositories only",
          {{"a", srcinfo("a", {"depends = r", "depends = i"})}},
          "cloning: a\n",
@@ -520,21 +534,20 @@ struct AllAtOnce : FakeWorld {
     }
 };
 
-TEST_F(AurDeps, AFailureAheadIsPrintedInItsTurnAndEveryCloneMadeGoes) {
-    // c is not in the AUR. d, cloned with it, is never reached; x, a level
-    // further, is cloned in its turn.
+TEST_F(AurDeps, AFailedCloneEndsItsLevelAndEveryCloneMadeGoes) {
+    // c is not in the AUR; d is cloned with it, and nothing of the level
+    // below is asked or cloned.
     AllAtOnce together;
     together.aur = {{"a", srcinfo("a", {"depends = b", "depends = c", "depends = d"})},
                     {"b", srcinfo("b", {"depends = x"})},
                     {"d", srcinfo("d", {})},
                     {"x", srcinfo("x", {})}};
-    cmd::aurdeps::install("a", together, out, err);
-    EXPECT_EQ(out.str(), withUrl("cloning: a\naur dependencies: b c d\ncloning: b\n"
-                                 "aur dependencies: x\ncloning: x\ncloning: c\n"));
+    cmd::aurdeps::install({"a"}, together, out, err);
+    EXPECT_EQ(out.str(), withUrl("cloning: a\naur dependencies: b c d\ncloning: b\ncloning: c\n"
+                                 "cloning: d\n"));
     EXPECT_EQ(err.str(), "error: c, needed by a: git clone failed: exit status 128\nfatal: no c\n");
     EXPECT_EQ(together.log, (Strings{"clone a", "-T b c d", "-Sp b c d", "clone b", "clone c",
-                                     "clone d", "-T x", "-Sp x", "clone x", "remove c", "remove a",
-                                     "remove b", "remove x", "remove d"}));
+                                     "clone d", "remove a", "remove b", "remove c", "remove d"}));
 
     // pacman failing for another reason than an unknown name: one error
     // quoting it, nothing built.
@@ -547,7 +560,7 @@ TEST_F(AurDeps, AFailureAheadIsPrintedInItsTurnAndEveryCloneMadeGoes) {
     broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {"depends = r"})}};
     out.str("");
     err.str("");
-    cmd::aurdeps::install("a", broken, out, err);
+    cmd::aurdeps::install({"a"}, broken, out, err);
     EXPECT_EQ(err.str(),
               "error: cannot check the dependencies of b: pacman -Sp failed: exit status 1\n"
               "error: no\n");
@@ -572,11 +585,11 @@ TEST_F(AurDeps, MachineFailuresAreErrorsOfThePackageBeingChecked) {
     } broken;
     broken.aur = {{"a", srcinfo("a", {"depends = b"})}, {"b", srcinfo("b", {})}};
     broken.failT = true;
-    cmd::aurdeps::install("a", broken, out, err);
+    cmd::aurdeps::install({"a"}, broken, out, err);
     broken.failT = false;
-    cmd::aurdeps::install("a", broken, out, err);
+    cmd::aurdeps::install({"a"}, broken, out, err);
     broken.aur["a"] = std::nullopt;
-    cmd::aurdeps::install("b", broken, out, err);
+    cmd::aurdeps::install({"b"}, broken, out, err);
     EXPECT_EQ(err.str(),
               "error: cannot check the dependencies of a: pacman -T failed: exec: \"pacman\": not "
               "found\n\n"
@@ -616,15 +629,18 @@ TEST_F(AurDeps, ANameThatIsNoBaseIsBuiltFromTheBaseThatHasIt) {
     install("a-dkms");
     EXPECT_EQ(out.str(), "cloning: " + kUrl + "a-dkms\ncloning: " + kUrl +
                              "a\naur dependencies: libx liby\ncloning: " + kUrl +
-                             "libx\ncloning: " + kUrl + "l\ncloning: " + kUrl +
-                             "liby\nbuilding/installing: l\nbuilding/installing: a\n"
+                             "libx\ncloning: " + kUrl + "liby\ncloning: " + kUrl +
+                             "l\nbuilding/installing: l\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(world.log, (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a",
-                                  "-T libx liby", "-Sp libx liby", "clone libx", "clone liby",
-                                  "remove libx", "info libx", "clone l", "remove liby", "info liby",
-                                  "-Qq libx liby", "build l --asdeps libx=1-1 liby=1-1",
-                                  "build a a-dkms=1-1", "remove a", "remove l"}));
+    // The names of a level whose clones are empty are asked of the RPC at
+    // once; a-dkms needs its sibling a, installed with it as a dependency.
+    EXPECT_EQ(world.log,
+              (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a", "-T libx liby",
+                       "-Sp libx liby", "clone libx", "clone liby", "remove libx", "remove liby",
+                       "info libx liby", "clone l", "-Qq l", "-Qq a libx liby",
+                       "build l --asdeps libx(dep) liby(dep)", "build a a-dkms a(dep)", "remove a",
+                       "remove l"}));
 
     // Every package of the base is wanted: makepkg installs them itself.
     world.aur["a"] = srcinfo("a-dkms", {"depends = libx"});
@@ -750,14 +766,155 @@ TEST_F(AurDeps, APackageBuiltButNotInstalledIsKeptAndNamed) {
               "install: rm -rf -- b\n");
 }
 
-TEST_F(AurDeps, KeysTheKeyringLacksAreNamedBeforeTheFirstBuild) {
+// A hint is pasted into a shell: a file name that holds what the shell would
+// read as more than a word is quoted.
+TEST_F(AurDeps, AHintRunsExactlyItsCommandWhenPasted) {
+    world.aur = {{"a", srcinfo("a", {})}};
+    world.buildOutcomes["a"] = {
+        BuildOutcome::Kind::NotInstalled, {"a-1-1-any.pkg.tar;touch${IFS}PWNED;.tar"}, {}};
+    install();
+    EXPECT_EQ(err.str(),
+              "warning: a was built but not installed; to install it: sudo pacman -U "
+              "'a-1-1-any.pkg.tar;touch${IFS}PWNED;.tar'\n");
+}
+
+TEST_F(AurDeps, KeysTheKeyringLacksEndItBeforeTheFirstBuild) {
     world.aur = {{"a", srcinfo("a", {"depends = b", "validpgpkeys = K1", "validpgpkeys = K2"})},
                  {"b", srcinfo("b", {"validpgpkeys = K3\x1b[2J"})}};
     world.missingKeyring = {"K1", "K3\x1b[2J"};
     install();
     EXPECT_EQ(err.str(),
-              "warning: b: pgp key \"K3\\x1b[2J\" is not in your keyring; to add it: gpg "
-              "--recv-keys $'K3\\x1b[2J'\n"
-              "warning: a: pgp key K1 is not in your keyring; to add it: gpg --recv-keys K1\n");
-    EXPECT_EQ(logged("build"), (Strings{"build b --asdeps", "build a"}));
+              "error: a: pgp key K1 is not in your keyring; to add it: gpg --recv-keys K1\n");
+    EXPECT_EQ(logged("build"), Strings{});
+    world.missingKeyring = {"K3\x1b[2J"};
+    install();
+    EXPECT_EQ(err.str(),
+              "error: b: pgp key \"K3\\x1b[2J\" is not in your keyring; to add it: gpg "
+              "--recv-keys $'K3\\x1b[2J'\n");
+    EXPECT_EQ(logged("build"), Strings{});
 }
+
+namespace {
+
+// Logs each batch of clones made together.
+struct Batches : FakeWorld {
+    std::vector<std::optional<CloneOutcome>> cloneAll(const Strings& names) override {
+        std::string line = "together";
+        for (const auto& n : names) line += " " + n;
+        log.push_back(line);
+        return FakeWorld::cloneAll(names);
+    }
+};
+
+TEST(AurDepsLevels, ALevelBelowABaseTheRpcNamedIsAskedOnceAndClonedTogether) {
+    Batches world;
+    world.aur = {{"p", std::nullopt},
+                 {"pb", srcinfo("pb", {"\npkgname = p", "depends = z1", "depends = z2>=1"})},
+                 {"z1", srcinfo("z1", {})},
+                 {"z2", srcinfo("z2", {"depends = z3"})},
+                 {"z3", srcinfo("z3", {})}};
+    world.rpcPackages = {rpcPackage("p", "pb")};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"p"}, world, out, err));
+    EXPECT_EQ(err.str(), "");
+    Strings asked;
+    for (const auto& entry : world.log)
+        if (entry.rfind("together", 0) == 0 || entry[0] == '-' || entry.rfind("info", 0) == 0)
+            asked.push_back(entry);
+    EXPECT_EQ(asked, (Strings{"together p", "info p", "together pb", "-T z1 z2>=1", "-Sp z1 z2>=1",
+                              "together z1 z2", "-T z3", "-Sp z3", "together z3", "-Qq z1 z2 z3"}));
+    EXPECT_EQ(logged(world.log, "build"), (Strings{"build z1 --asdeps", "build z3 --asdeps",
+                                                   "build z2 --asdeps", "build pb p"}));
+}
+
+TEST(AurDepsLevels, SeveralNamesAreOnePlanInstalledInTheirOrder) {
+    FakeWorld world;
+    world.aur = {{"a", srcinfo("a", {"depends = c"})},
+                 {"b", srcinfo("b", {"depends = c"})},
+                 {"c", srcinfo("c", {})}};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"b", "a", "b"}, world, out, err));
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "b\ncloning: " + kUrl +
+                             "a\naur dependencies: c\ncloning: " + kUrl +
+                             "c\nbuilding/installing: c\nbuilding/installing: b\n"
+                             "building/installing: a\ninstall successful\n");
+    EXPECT_EQ(logged(world.log, "build"), (Strings{"build c --asdeps", "build b", "build a"}));
+    EXPECT_EQ(logged(world.log, "-T"), Strings{"-T c"});
+
+    // One that fails: nothing is built, and there is no success.
+    world.aur.erase("b");
+    world.log.clear();
+    support::Captured out2, err2;
+    EXPECT_FALSE(cmd::aurdeps::install({"a", "b"}, world, out2, err2));
+    EXPECT_EQ(err2.str(), "git clone failed: exit status 128\nfatal: no b\n");
+    EXPECT_EQ(logged(world.log, "build"), Strings{});
+}
+
+TEST(AurDepsLevels, AVersionedNeedOnAVcsBaseIsTakenByNameWithANote) {
+    FakeWorld world;
+    world.aur = {
+        {"a", srcinfo("a", {"depends = v-git>=2"})},
+        {"v-git", srcinfo("v-git", {"pkgver = 0.1", "source = git+https://example.org/v"})}};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"a"}, world, out, err));
+    EXPECT_EQ(err.str(),
+              "note: v-git>=2, needed by a: the version of v-git is known only after its build, "
+              "and pacman checks it then\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Of a level cloned together, one that is not velk's own is left alone
+// whichever failure comes first.
+TEST(AurDepsLevels, AClonedLevelLeavesWhatIsNotVelksOwnAlone) {
+    struct Together : FakeWorld {
+        std::vector<std::optional<CloneOutcome>> cloneAll(const Strings& names) override {
+            std::vector<std::optional<CloneOutcome>> got;
+            for (const auto& n : names) got.push_back(clone(n));
+            return got;
+        }
+    } world;
+    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = c"})}, {"c", srcinfo("c", {})}};
+    world.unusable = {{"c", "cannot build in \"c\": it is owned by another user"}};
+    support::Captured out, err;
+    EXPECT_FALSE(cmd::aurdeps::install({"a"}, world, out, err));
+    EXPECT_EQ(err.str(), "error: b, needed by a: git clone failed: exit status 128\nfatal: no b\n");
+    EXPECT_EQ(logged(world.log, "remove"), (Strings{"remove a", "remove b"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A name from the RPC becomes a URL and a directory only when the AUR could
+// hold it: else nothing more is cloned.
+TEST(AurDepsLevels, ANameFromTheRpcTheAurCannotHoldEndsItBeforeItsClone) {
+    struct Case {
+        cmd::rpc::Package record;
+        std::string err;
+    } cases[] = {
+        {rpcPackage("p", "a#b"),
+         "error: p: the aur's rpc answer names the invalid package base \"a#b\": the aur's names "
+         "hold only a-z, 0-9 and @._+-\n"},
+        {rpcPackage("p", "-x"),
+         "error: p: the aur's rpc answer names the invalid package base \"-x\": it starts with "
+         "\"-\" or \".\"\n"},
+        {rpcPackage("p", "x.git"),
+         "error: p: the aur's rpc answer names the invalid package base \"x.git\": git would "
+         "clone it into a directory of another name\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.base);
+        FakeWorld world;
+        world.aur = {{"p", std::nullopt}, {c.record.base, srcinfo("p", {})}};
+        world.rpcPackages = {c.record};
+        support::Captured out, err;
+        EXPECT_FALSE(cmd::aurdeps::install({"p"}, world, out, err));
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(logged(world.log, "clone"), Strings{"clone p"});
+    }
+}
+
+}  // namespace

@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "cmd/aurdeps.hpp"
+#include "cmd/world.hpp"
 #include "sys/interrupt.hpp"
 #include "sys/process.hpp"
 
@@ -84,7 +84,9 @@ protected:
 TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     sys::InterruptGuard guard;
     auto world = cmd::aurdeps::systemWorld(guard);
-    const std::string at = " @ " + work.string() + "\n";
+    // In a directory that holds no clone: pacman tells of a target that
+    // names a file in its working directory.
+    const std::string at = " @ /\n";
 
     auto all = world->unsatisfied({"-b", "c>=2"});
     EXPECT_EQ(all.value, Strings{});
@@ -97,11 +99,11 @@ TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     EXPECT_EQ(some.value, Strings{"c>=2"});
     EXPECT_FALSE(some.error);
 
+    // Its messages are on its standard error, which this one lacks.
     tool("error: broken database\\n", 127);
-    EXPECT_EQ(world->unsatisfied({"b"}).error,
-              "pacman -T failed: exit status 127\nerror: broken database\n");
+    EXPECT_EQ(world->unsatisfied({"b"}).error, "pacman -T failed: exit status 127\n");
     tool("error: no\\n", 1);
-    EXPECT_EQ(world->unsatisfied({"b"}).error, "pacman -T failed: exit status 1\nerror: no\n");
+    EXPECT_EQ(world->unsatisfied({"b"}).error, "pacman -T failed: exit status 1\n");
     takeLog();
 
     tool("c\\n", 0);
@@ -116,8 +118,7 @@ TEST_F(SystemWorld, AsksPacmanOneWayAndReadsItsAnswers) {
     // taken for one that only the AUR has.
     tool("\\nHangup signal received\\n", 129);
     EXPECT_EQ(world->notInRepositories({"c"}).error, "pacman -Sp failed: signal: hangup\n");
-    EXPECT_EQ(world->unsatisfied({"c"}).error,
-              "pacman -T failed: signal: hangup\n\nHangup signal received\n");
+    EXPECT_EQ(world->unsatisfied({"c"}).error, "pacman -T failed: signal: hangup\n");
 
     fs::remove(root / "bin" / "pacman");
     EXPECT_EQ(world->notInRepositories({"x"}).error,
@@ -164,7 +165,7 @@ TEST_F(SystemWorld, ClonesIntoADirectoryItMadeBuildsThereAndRemovesIt) {
     // only the package of that very name counts.
     setenv("TOOL_QUERY", "b", 1);
     EXPECT_EQ(world->installedAsThemselves({"b"}).value, Strings{"b"});
-    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ " + work.string() + "\n");
+    EXPECT_EQ(takeLog(), "pacman -Qq -- b @ /\n");
     setenv("TOOL_QUERY", "b-provider", 1);
     EXPECT_EQ(world->installedAsThemselves({"b"}).value, Strings{});
     unsetenv("TOOL_QUERY");
@@ -364,12 +365,24 @@ TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
         setenv("MAKEPKG_STATUS", std::to_string(makepkg).c_str(), 1);
     };
     cloned(0, 0);
-    EXPECT_EQ(world->build("b", false, {{"b-x", "1-1"}}).kind, Installed);
+    EXPECT_EQ(world->build("b", false, {{"b-x", false}}).kind, Installed);
     EXPECT_EQ(takeLog(), "git clone http://mirror.example/b @ " + work.string() +
                              "\nmakepkg -s --noconfirm @ " + clone.string() +
                              "\nmakepkg --packagelist @ " + clone.string() +
                              "\nsudo pacman -U --noconfirm -- " + clone.string() +
                              "/b-x-1-1-any.pkg.tar.zst @ " + work.string() + "\n");
+    EXPECT_EQ(world->remove("b"), std::nullopt);
+
+    // Files are found by package name, whatever version the build gave
+    // them; one transaction, then the dependencies marked as such.
+    cloned(0, 0);
+    EXPECT_EQ(world->build("b", false, {{"b-x", true}, {"b", false}}).kind, Installed);
+    const std::string built = takeLog();
+    EXPECT_NE(built.find("\nsudo pacman -U --noconfirm -- " + clone.string() +
+                         "/b-x-1-1-any.pkg.tar.zst " + clone.string() + "/b-1-1-any.pkg.tar.zst @"),
+              std::string::npos)
+        << built;
+    EXPECT_NE(built.find("\nsudo pacman -D --asdeps -- b-x @"), std::string::npos) << built;
     EXPECT_EQ(world->remove("b"), std::nullopt);
 
     // makepkg's status 14: built, not installed. The files (with their
@@ -388,7 +401,7 @@ TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
     // name in the working directory is not replaced, and keeps the clone.
     fs::remove(work / "b-1-1-any.pkg.tar.zst");
     cloned(0, 1);
-    kept = world->build("b", true, {{"b", "1-1"}});
+    kept = world->build("b", true, {{"b", true}});
     EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
     EXPECT_EQ(kept.files, Strings{"b-1-1-any.pkg.tar.zst"});
     EXPECT_NE(takeLog().find("sudo pacman -U --noconfirm --asdeps -- " + clone.string() +

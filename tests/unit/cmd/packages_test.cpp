@@ -193,16 +193,18 @@ TEST_F(Install, WhatGitKeptOfAFailedCloneGoes) {
     EXPECT_EQ(ws.log("makepkg"), "");
 }
 
-TEST_F(Install, OnlyTheFirstNameCountsAndDashesAreNames) {
+TEST_F(Install, EveryNameCountsAndDashesAreNames) {
     Result r = install({"a", "b"});
-    EXPECT_EQ(r.out, "cloning: " + kUrl + "a\nbuilding/installing: a\ninstall successful\n");
+    EXPECT_EQ(r.out, "cloning: " + kUrl + "a\ncloning: " + kUrl +
+                         "b\nbuilding/installing: a\nbuilding/installing: b\ninstall successful\n");
     r = install({"-x"});
     EXPECT_EQ(r.out, "cloning: " + kUrl + "-x\nbuilding/installing: -x\ninstall successful\n");
     EXPECT_EQ(r.err, "");
     const std::string git = ws.log("git"), makepkg = ws.log("makepkg");
-    EXPECT_NE(git.find("argv: [clone] [" + kUrl + "a]\n"), std::string::npos) << git;
+    // a and b were cloned together: their lines in the log may mix.
+    EXPECT_NE(git.find("[" + kUrl + "a]"), std::string::npos) << git;
+    EXPECT_NE(git.find("[" + kUrl + "b]"), std::string::npos) << git;
     EXPECT_NE(git.find("argv: [clone] [" + kUrl + "-x]\n"), std::string::npos) << git;
-    EXPECT_EQ(git.find("b]"), std::string::npos) << git;
     EXPECT_NE(makepkg.find("cwd: " + work + "/-x\n"), std::string::npos) << makepkg;
     EXPECT_EQ(leftInWork(), std::vector<std::string>{});
 }

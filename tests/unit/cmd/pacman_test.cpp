@@ -304,6 +304,28 @@ TEST_F(RealPacman, OrphansAreDependenciesNothingNeeds) {
     EXPECT_EQ(r.value, Names{"lone"});
 }
 
+// A thousand names, each also a file in velk's working directory (as the
+// clones are): every list read whole, one call per question.
+TEST_F(RealPacman, AThousandNamesAreAnsweredAsTen) {
+    Names names;
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    for (int i = 0; i < 1000; ++i) {
+        names.push_back("dep" + std::to_string(10000 + i));
+        write(work / names.back() / "PKGBUILD", "");
+    }
+    const fs::path old = fs::current_path();
+    fs::current_path(work);
+    const auto t = cmd::pacman::unsatisfied(names, runner());
+    const auto s = cmd::pacman::notInRepositories(names, runner());
+    fs::current_path(old);
+    EXPECT_FALSE(t.error) << *t.error;
+    EXPECT_EQ(t.value, names);
+    EXPECT_FALSE(s.error) << *s.error;
+    EXPECT_EQ(s.value, names);
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(RealPacman, ADatabaseItCannotUseIsAnError) {
     auto r = cmd::pacman::notInRepositories({"foo"}, runner("norepo.conf"));
     EXPECT_EQ(r.error,

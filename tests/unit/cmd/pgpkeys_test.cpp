@@ -101,31 +101,4 @@ TEST(PgpKeys, AsksNothingForNoKeysAndSaysWhenGpgCannotRun) {
               "gpg --list-keys failed: exec: \"gpg\": executable file not found in $PATH");
 }
 
-// A few keys per package by name, each with a command safe to paste; the
-// rest counted.
-TEST(PgpKeys, WarnsOfAFewKeysAndCountsTheRest) {
-    std::vector<std::string> keys;
-    for (int i = 1; i <= 7; ++i) keys.push_back("K" + std::to_string(i));
-    const std::vector<cmd::pgpkeys::PackageKeys> plan = {
-        {"a", {"K0", "K0\x1b[2J", "-x"}}, {"b", keys}, {"c", {"K0"}}};
-    std::vector<std::string> missing = keys;
-    missing.insert(missing.end(), {"K0\x1b[2J", "-x"});
-    const auto lines = cmd::pgpkeys::warnings(plan, missing, std::nullopt);
-    const std::string lacks = " is not in your keyring; to add it: gpg --recv-keys ";
-    std::vector<std::string> want = {
-        "warning: a: pgp key \"K0\\x1b[2J\"" + lacks + "$'K0\\x1b[2J'",
-        "warning: a: pgp key -x" + lacks + "-- -x",
-    };
-    for (int i = 1; i <= 5; ++i) {
-        const std::string k = "K" + std::to_string(i);
-        want.push_back("warning: b: pgp key " + k + lacks + k);
-    }
-    want.push_back("warning: b: 2 more pgp keys are not in your keyring");
-    EXPECT_EQ(lines, want);
-
-    EXPECT_EQ(cmd::pgpkeys::warnings(plan, {}, "gpg --list-keys failed: signal: killed"),
-              std::vector<std::string>{"warning: cannot check the pgp keys of a, b, c: gpg "
-                                       "--list-keys failed: signal: killed"});
-}
-
 }  // namespace
