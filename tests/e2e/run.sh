@@ -709,7 +709,7 @@ did you mean this?
     local key=0123456789ABCDEF0123456789ABCDEF01234567
     scenario "install $pkg: its validpgpkeys names a key that the keyring lacks (nothing built)"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "one error: the package, the key, and how to get it" equals "$(cat "$err")" \
         "error: $pkg: pgp key $key is not in your keyring; to add it: gpg --recv-keys $key"
     check "nothing built" lines_are "cloning: $AUR/$pkg"
@@ -752,7 +752,7 @@ one_plan() {
     pkg="velk-e2e-needs-arm"
     scenario "install $pkg: it needs velk-e2e-arm, built for aarch64 only (nothing built)"
     run_velk "$home" user install "$pkg" </dev/null
-    check "exit status 0" equals "$status" 0
+    check "exit status 1" equals "$status" 1
     check "one error: the package, its architectures and the machine's" equals "$(cat "$err")" \
         "error: velk-e2e-arm, needed by $pkg: it is built only for aarch64, not for $(uname -m)"
     check "nothing built" lines_are "cloning: $AUR/$pkg" "aur dependencies: velk-e2e-arm" \
