@@ -199,23 +199,15 @@ __@PROGRAM@_get_completion_results()
     fi
 
     # For --flag=value bash replaces only the value.
-    if [[ ${cur} == -*=* ]]; then
-        cur="${cur#*=}"
-    fi
+    [[ ${cur} != -*=* ]] || cur=${cur#*=}
 
     # The directive follows the last colon. An answer without one, or with
-    # something other than a number there, has no directive line.
+    # something other than a number there, has no directive line. (Decimal,
+    # whatever zeros lead.)
     directive=0
-    if [[ ${out} == *:* ]]; then
-        directive=${out##*:}
+    if [[ ${out} == *:+([0-9]) ]]; then
+        directive=$((10#${out##*:}))
         out=${out%:*}
-        if [[ -z ${directive} || ${directive} == *[!0-9]* ]]; then
-            out+=":${directive}"
-            directive=0
-        else
-            # Decimal, whatever zeros lead.
-            directive=$((10#${directive}))
-        fi
     fi
     if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
         __@PROGRAM@_debug "The completion directive is: ${directive}"
@@ -689,8 +681,41 @@ __start_@PROGRAM@()
         __@PROGRAM@_debug "cur ${cur}, cword ${cword}, words up to the cursor: ${words[*]}"
     fi
 
-    local out directive
+    local out="" directive=0
     __@PROGRAM@_get_completion_results
+
+    # The common answer, handled here in as few steps as it takes (each
+    # costs a Tab press time): a normal completion, values with a
+    # description that need no escaping, none of the characters that bash
+    # splits words at in the current word, directive 0 or 4, no message, no
+    # log. Everything else goes the whole way.
+    if [[ ${out} == *$'\t'* && ${directive} == [04] && ${COMP_TYPE-} != @(37|42) &&
+        -z ${BASH_COMP_DEBUG_FILE-} && ${cur} != *[:=]* && ${out} != *@(_activeHelp_|[*?[])* ]]; then
+        local IFS=$'\n' completions values i kept=()
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        completions=(${out})
+        values=("${completions[@]%%$'\t'*}")
+        # shellcheck disable=SC2101 # a quoted character in a bracket is literal
+        if [[ ${values[*]} != *[![:alnum:]_./@%+=:"${IFS}"-]* ]]; then
+            unset IFS
+            ((directive == 0)) || ! compgen -A enabled compopt >/dev/null || compopt +o default
+            for i in "${!values[@]}"; do
+                [[ ${values[i]} != "${cur}"* ]] || kept+=("${i}")
+            done
+            if ((${#kept[@]} == 1)); then
+                COMPREPLY=("${values[kept[0]]}")
+            elif ((${#kept[@]} > 1)); then
+                local longest=0
+                for i in "${kept[@]}"; do
+                    COMPREPLY+=("${completions[i]}")
+                    ((${#values[i]} <= longest)) || longest=${#values[i]}
+                done
+                __@PROGRAM@_format_comp_descriptions "${longest}"
+            fi
+            return
+        fi
+        unset IFS
+    fi
     __@PROGRAM@_process_completion_results
 }
 
