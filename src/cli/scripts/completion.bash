@@ -688,38 +688,29 @@ __start_@PROGRAM@()
 
     __@PROGRAM@_get_completion_results
 
-    # The common answers, handled in as few steps as they take (after the
-    # request every step costs a Tab press more than before it): a normal
-    # completion, values with a description that need no escaping, none of
-    # the characters that bash splits words at in the current word,
-    # directive 0 or 4, no message, no log. Everything else goes the whole
-    # way.
-    if [[ ${out} == *$'\t'* && ${directive} == [04] && ${COMP_TYPE-} != @(37|42) &&
-        -z ${BASH_COMP_DEBUG_FILE-} && ${cur} != *[:=]* ]]; then
-        if [[ ${out} != *$'\n'?* ]]; then
-            # One line: one value to insert, or none. (COMPREPLY holds it
-            # on the way: a local would cost more.)
+    # The common answers take a short way (after the request every step
+    # costs a Tab press more than before it): directive 0 or 4, no message,
+    # no glob character, none of the characters that bash splits words at in
+    # the current word, no log. Everything else goes the whole way.
+    if [[ ${directive} == [04] && -z ${BASH_COMP_DEBUG_FILE-} && ${cur} != *[:=]* &&
+        ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
+        ((directive == 0)) || ! compgen -A enabled compopt >/dev/null || compopt +o default
+        if [[ ${out} == *$'\t'* && ${out} != *$'\n'?* && ${COMP_TYPE-} != @(37|42) ]]; then
+            # One value with its description, to insert or not. (COMPREPLY
+            # holds it on the way: a local would cost more.)
             COMPREPLY=("${out%%$'\t'*}")
             if [[ ${COMPREPLY[0]} != *[![:alnum:]_./@%+=:-]* ]]; then
-                ((directive == 0)) || ! compgen -A enabled compopt >/dev/null || compopt +o default
                 [[ ${COMPREPLY[0]} == "${cur}"* ]] || COMPREPLY=()
                 return
             fi
             COMPREPLY=()
-        elif [[ ${out} != *@(_activeHelp_|[*?[])* ]]; then
-            local IFS=$'\n' completions escapedValues
-            # shellcheck disable=SC2206 # the split is the point; nothing globs
-            completions=(${out})
-            escapedValues=("${completions[@]%%$'\t'*}")
-            # shellcheck disable=SC2101 # a quoted character in a bracket is literal
-            if [[ ${escapedValues[*]} != *[![:alnum:]_./@%+=:"${IFS}"-]* ]]; then
-                unset IFS
-                ((directive == 0)) || ! compgen -A enabled compopt >/dev/null || compopt +o default
-                __@PROGRAM@_handle_standard_completion_case
-                return
-            fi
-            unset IFS
         fi
+        local IFS=$'\n' completions
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        completions=(${out})
+        unset IFS
+        __@PROGRAM@_handle_completion_types
+        return
     fi
     __@PROGRAM@_process_completion_results
 }
