@@ -85,11 +85,16 @@ $IsPlain = {
     }
     # The words that may be evaluated as they stand; the others quoted, with
     # the same cut.
-    $Plain = $true
-    foreach ($Element in $CommandAst.CommandElements) {
-        if (-not (& $IsPlain $Element)) {
-            $Plain = $false
-            break
+    # (Text without any character of the constructs above is bare words
+    # alone: a long line is then not walked element by element.)
+    $Plain = $Command -notmatch '[$(){}@,*?[\]''"`]'
+    if (-not $Plain) {
+        $Plain = $true
+        foreach ($Element in $CommandAst.CommandElements) {
+            if (-not (& $IsPlain $Element)) {
+                $Plain = $false
+                break
+            }
         }
     }
     if (-not $Plain) {
