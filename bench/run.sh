@@ -149,7 +149,7 @@ for ((k = 0; k < ${#hot[@]}; k++)); do
     # shellcheck disable=SC2059
     printf "$row_format" "${row[@]}"
 done
-echo "(velk __complete '' and velk __complete ins stay at most 0.60 of /bin/true's instructions;"
+echo "(the floor of velk __complete '' and velk __complete ins: 0.60 of /bin/true's instructions;"
 echo " wall and RSS: medians of $runs runs, each after a /bin/true run of its own, whose median"
 echo " the ratio is against; instructions: callgrind, one run; each in the same environment of"
 echo " $((${#session_env[@]} - 2)) variables, a desktop session's)"
