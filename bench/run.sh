@@ -6,7 +6,9 @@
 # velk given (the bench target gives the build's own and the same objects
 # linked the other way: a static PIE and one on the system's C library); the
 # Tab press on "velk ins" in bash, zsh and fish against each shell's own
-# completion of "git che"; then bench/install.sh with the first velk.
+# completion of "git che", and in bash, fish and PowerShell against its floor
+# (bash: the request alone; fish and PowerShell: a minimal completer running
+# the same request); then bench/install.sh with the first velk.
 #
 # usage: bench/run.sh SPAWN VELK [VELK...]
 #   SPAWN is bench/spawn.cpp built (velk_bench_spawn). BENCH_RUNS (300) and
@@ -25,6 +27,11 @@ velk=${velks[0]}
 runs=${BENCH_RUNS:-300}
 presses=${BENCH_PRESSES:-200}
 here=$(dirname "$(readlink -f "$0")")
+
+# pwsh as a .NET global tool lives under the user's HOME, which the presses
+# below replace.
+pwsh=$HOME/.dotnet/tools/pwsh
+[[ -x $pwsh ]] || pwsh=$(command -v pwsh || true)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -142,7 +149,8 @@ for ((k = 0; k < ${#hot[@]}; k++)); do
     # shellcheck disable=SC2059
     printf "$row_format" "${row[@]}"
 done
-echo "(wall and RSS: medians of $runs runs, each after a /bin/true run of its own, whose median"
+echo "(the floor of velk __complete '' and velk __complete ins: 0.60 of /bin/true's instructions;"
+echo " wall and RSS: medians of $runs runs, each after a /bin/true run of its own, whose median"
 echo " the ratio is against; instructions: callgrind, one run; each in the same environment of"
 echo " $((${#session_env[@]} - 2)) variables, a desktop session's)"
 echo
@@ -203,13 +211,54 @@ fi
 echo "(medians of $presses presses, alternating; fish: $((presses / 4)) presses, 5 rounds)"
 echo
 
-# --- a bash Tab press against its floor: the request alone ---------------------
-printf '%-28s %12s %12s %6s\n' "bash Tab press on velk ins" "press us" "request us" ratio
+# --- each Tab press against its floor ------------------------------------------
+# bash: the request alone, $(exec velk __complete ins), in the same bash; fish:
+# a minimal completion function running the same request (bench/press.fish);
+# PowerShell: a minimal native completer running the same request
+# (bench/press.ps1). Each alternates with its floor; the last column is the
+# ratio the script keeps within.
+ln -s "$velk" "$work/bin/velk-floor"
+printf '%-28s %12s %12s %6s %6s\n' "Tab press on velk ins" "press us" "floor us" ratio "at most"
+floor_row() {
+    local name=$1 most=$2 press_us floor_us
+    shift 2
+    if ! { read -r press_us && read -r floor_us; } < <("$@" 2>"$work/press.err"); then
+        printf '%-28s %s\n' "$name" "left out: $(head -n 1 "$work/press.err")"
+        return
+    fi
+    printf '%-28s %12s %12s %6s %6s\n' "$name" "$press_us" "$floor_us" "$(ratio "$press_us" "$floor_us")" "$most"
+}
 if [[ -r /usr/share/bash-completion/bash_completion ]]; then
-    press_row "with bash-completion" bash "$here/press.bash" "$presses" floor bc
+    floor_row "bash, bash-completion" 1.20 bash "$here/press.bash" "$presses" floor bc
 fi
-press_row "without bash-completion" bash "$here/press.bash" "$presses" floor plain
-echo "(request: \$(exec velk __complete ins) in the same bash; medians of $presses, alternating)"
+floor_row "bash, no bash-completion" 1.20 bash "$here/press.bash" "$presses" floor plain
+if command -v fish >/dev/null; then
+    # As above: fish has no clock of its own.
+    fish_presses=$((presses / 4 > 0 ? presses / 4 : 1))
+    # shellcheck disable=SC2016 # fish code, expanded by fish
+    loop='velk completion fish | source; source $argv[3]
+          complete -C "velk ins" >/dev/null; complete -C "velk-floor ins" >/dev/null
+          for i in (seq $argv[2]); complete -C $argv[1] >/dev/null; end'
+    mapfile -t fish_times < <("$spawn" 11 fish --no-config -c "$loop" x 0 "$here/press.fish" \
+        -- fish --no-config -c "$loop" 'velk ins' "$fish_presses" "$here/press.fish" \
+        -- fish --no-config -c "$loop" 'velk-floor ins' "$fish_presses" "$here/press.fish")
+    read -r fv _ fv0 _ <<<"${fish_times[1]}"
+    read -r ff _ ff0 _ <<<"${fish_times[2]}"
+    fv=$(((fv - fv0) / fish_presses)) ff=$(((ff - ff0) / fish_presses))
+    printf '%-28s %12s %12s %6s %6s\n' "fish" "$fv" "$ff" "$(ratio "$fv" "$ff")" 1.30
+else
+    echo "(fish is not installed: no fish row)"
+fi
+if [[ -n $pwsh ]]; then
+    "$velk" completion powershell >"$work/velk.ps1"
+    floor_row "PowerShell (PSReadLine)" 1.50 env POWERSHELL_TELEMETRY_OPTOUT=1 \
+        POWERSHELL_UPDATECHECK=Off "$pwsh" -NoLogo -NoProfile -NonInteractive \
+        -File "$here/press.ps1" "$presses" "$work/velk.ps1"
+else
+    echo "(pwsh is not installed: no PowerShell row)"
+fi
+echo "(medians of $presses alternating presses; fish: $((presses / 4)) presses, 11 rounds;"
+echo " zsh stays at its floor, the git row of the table above)"
 
 # --- install -----------------------------------------------------------------
 echo

@@ -8,94 +8,103 @@ __@PROGRAM@_debug()
     fi
 }
 
-# Stands in for the bash-completion package's _init_completion where that is
-# missing. Takes its -n option (characters that readline splits words at but
-# that must stay inside them) and sets cur, prev, words and cword in the
-# caller's scope. Without the package's _get_comp_words_by_ref either, the
-# words that readline split at those characters are joined again here.
+# Splits the line for a completion: with the bash-completion package's
+# _init_completion where there is one, and otherwise as a minimal version of
+# it. Takes its -n option (characters that readline splits words at but that
+# must stay inside them) and sets cur, prev, words and cword in the caller's
+# scope, words ending at the cursor. Without the package's
+# _get_comp_words_by_ref either, the words that readline split at those
+# characters are joined again here.
 __@PROGRAM@_init_completion()
 {
     COMPREPLY=()
-    if declare -F _get_comp_words_by_ref >/dev/null 2>&1; then
+    if declare -F _init_completion >/dev/null 2>&1; then
+        _init_completion "$@" || return
+    elif declare -F _get_comp_words_by_ref >/dev/null 2>&1; then
         _get_comp_words_by_ref "$@" cur prev words cword
-        return
-    fi
-
-    local keep="" opt OPTIND=1
-    while getopts "n:" opt "$@"; do
-        if [[ $opt == n ]]; then
-            keep+=$OPTARG
-        fi
-    done
-
-    local line=${COMP_LINE-}
-    local point=${COMP_POINT:-${#line}}
-    local pos=0 i word last="" spaced past glued=()
-    words=()
-    cword=0
-    cur=""
-    for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
-        word=${COMP_WORDS[i]}
-        spaced=0
-        while [[ ${line:pos:1} == [[:space:]] ]]; do
-            ((pos++))
-            spaced=1
-        done
-        # A run of kept characters, and the word right after one, belong to
-        # the word before when nothing separates them.
-        if ((i > 0 && !spaced)) && [[ -n $keep && (-z ${word//["$keep"]/} || -z ${last//["$keep"]/}) ]]; then
-            words[${#words[@]} - 1]+=$word
-        else
-            words+=("$word")
-            glued+=($((i > 0 && !spaced)))
-        fi
-        if ((i == COMP_CWORD)); then
-            cword=$((${#words[@]} - 1))
-            cur=${words[cword]}
-            # Only the part before the cursor; none when the cursor
-            # stands in the white space before the word.
-            past=$((pos + ${#word} - point))
-            if ((past >= ${#cur})); then
-                cur=""
-            elif ((past > 0)); then
-                cur=${cur:0:${#cur}-past}
+    else
+        local keep="" opt OPTIND=1
+        while getopts "n:" opt "$@"; do
+            if [[ $opt == n ]]; then
+                keep+=$OPTARG
             fi
-        fi
-        ((pos += ${#word}))
-        last=$word
-    done
-    if ((COMP_CWORD >= ${#COMP_WORDS[@]})); then
-        words+=("")
-        cword=$((${#words[@]} - 1))
-    fi
+        done
 
-    # Redirections are the shell's. With the cursor on an operator or on
-    # its target, readline is left to complete a file name; before the
-    # cursor, the operator, its target and a descriptor number right in
-    # front of it are dropped, so that running the request opens no file.
-    local start skip
-    for ((i = cword; i > 0; i--)); do
-        if [[ ${words[i]} != *[\<\>]* || -n ${words[i]//[<>&|]/} ]]; then
-            continue
+        local line=${COMP_LINE-}
+        local point=${COMP_POINT:-${#line}}
+        local pos=0 i word last="" spaced past glued=()
+        words=()
+        cword=0
+        cur=""
+        for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
+            word=${COMP_WORDS[i]}
+            spaced=0
+            while [[ ${line:pos:1} == [[:space:]] ]]; do
+                ((pos++))
+                spaced=1
+            done
+            # A run of kept characters, and the word right after one, belong to
+            # the word before when nothing separates them.
+            if ((i > 0 && !spaced)) && [[ -n $keep && (-z ${word//["$keep"]/} || -z ${last//["$keep"]/}) ]]; then
+                words[${#words[@]} - 1]+=$word
+            else
+                words+=("$word")
+                glued+=($((i > 0 && !spaced)))
+            fi
+            if ((i == COMP_CWORD)); then
+                cword=$((${#words[@]} - 1))
+                cur=${words[cword]}
+                # Only the part before the cursor; none when the cursor
+                # stands in the white space before the word.
+                past=$((pos + ${#word} - point))
+                if ((past >= ${#cur})); then
+                    cur=""
+                elif ((past > 0)); then
+                    cur=${cur:0:${#cur}-past}
+                fi
+            fi
+            ((pos += ${#word}))
+            last=$word
+        done
+        if ((COMP_CWORD >= ${#COMP_WORDS[@]})); then
+            words+=("")
+            cword=$((${#words[@]} - 1))
         fi
-        if ((i + 1 >= cword)); then
-            return 1
+
+        # Redirections are the shell's. With the cursor on an operator or on
+        # its target, readline is left to complete a file name; before the
+        # cursor, the operator, its target and a descriptor number right in
+        # front of it are dropped, so that running the request opens no file.
+        local start skip
+        for ((i = cword; i > 0; i--)); do
+            if [[ ${words[i]} != *[\<\>]* || -n ${words[i]//[<>&|]/} ]]; then
+                continue
+            fi
+            if ((i + 1 >= cword)); then
+                return 1
+            fi
+            start=$i
+            if ((glued[i] && i > 1)) && [[ -n ${words[i - 1]} && -z ${words[i - 1]//[0-9]/} ]]; then
+                start=$((i - 1))
+            fi
+            skip=$((i + 2 - start))
+            words=("${words[@]:0:start}" "${words[@]:start+skip}")
+            glued=("${glued[@]:0:start}" "${glued[@]:start+skip}")
+            cword=$((cword - skip))
+            i=$start
+        done
+        prev=""
+        if ((cword > 0)); then
+            prev=${words[cword - 1]}
         fi
-        start=$i
-        if ((glued[i] && i > 1)) && [[ -n ${words[i - 1]} && -z ${words[i - 1]//[0-9]/} ]]; then
-            start=$((i - 1))
-        fi
-        skip=$((i + 2 - start))
-        words=("${words[@]:0:start}" "${words[@]:start+skip}")
-        glued=("${glued[@]:0:start}" "${glued[@]:start+skip}")
-        cword=$((cword - skip))
-        i=$start
-    done
-    prev=""
-    if ((cword > 0)); then
-        prev=${words[cword - 1]}
     fi
-    return 0
+    # bash-completion reads a cursor amid several spaces as a word of
+    # white space: nothing is typed there.
+    [[ ${cur} == *[![:space:]]* ]] || cur=""
+    # The cursor may stand before the end of the line or inside a word:
+    # the words before the current one, and of that one the part before
+    # the cursor.
+    words=("${words[@]:0:cword}" "${cur}")
 }
 
 # Asks the program for completions. Sets out (the candidate lines) and
@@ -103,8 +112,7 @@ __@PROGRAM@_init_completion()
 __@PROGRAM@_get_completion_results()
 {
     # A program that is a plain path, no alias or function, replaces the
-    # request's subshell: one process per Tab press. (The outer redirections
-    # silence bash's warning about NUL bytes.)
+    # request's subshell: one process per Tab press.
     if ((plain)); then
         # A plain line (see __start_@PROGRAM@) has nothing to expand or quote
         # and nothing that runs: its words, the empty one after a space
@@ -114,108 +122,114 @@ __@PROGRAM@_get_completion_results()
             [[ -n ${cur} ]] || shown+=" ''"
             __@PROGRAM@_debug "Calling ${shown}"
         fi
-        if [[ ${words[0]} != *[!A-Za-z0-9_./+-]* ]] &&
-            ! { alias -- "${words[0]}" || declare -F -- "${words[0]}"; } >/dev/null 2>&1; then
-            { out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null); } 2>/dev/null
-        else
-            { out=$(eval "${words[0]} @REQUEST@ \"\${words[@]:1}\"" 2>/dev/null); } 2>/dev/null
-        fi
+        # (One redirection for all of it: alias and declare print, and bash
+        # warns about NUL bytes in an answer.)
+        {
+            if [[ ${words[0]} != *[!A-Za-z0-9_./+-]* ]] && ! alias -- "${words[0]}" &&
+                ! declare -F -- "${words[0]}"; then
+                out=$(exec "${words[0]}" @REQUEST@ "${words[@]:1}" 2>/dev/null)
+            else
+                out=$(eval "${words[0]} @REQUEST@ \"\${words[@]:1}\"" 2>/dev/null)
+            fi
+        } >/dev/null 2>&1
     else
-        # The words go through eval, so that variables, quotes and "~" on
-        # the line are expanded as the shell would. A word that would run
-        # something there (a command or process substitution, arithmetic,
-        # an operator) goes as typed instead: a Tab press never runs the
-        # line.
-        local requestComp="" program word i c quote risky
-        for word in "${words[@]}"; do
-            if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
-                risky=0 quote=""
-                for ((i = 0; i < ${#word}; i++)); do
-                    c=${word:i:1}
-                    if [[ ${quote} == "'" ]]; then
-                        [[ ${c} == "'" ]] && quote=""
-                    elif [[ ${c} == "\\" ]]; then
-                        # Outside single quotes a backslash-newline vanishes
-                        # before anything else is read: "$\<newline>(" is a
-                        # substitution all the same.
-                        if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
-                            risky=1
-                        fi
-                        ((i++))
-                    elif [[ ${quote} == "\$'" ]]; then
-                        [[ ${c} == "'" ]] && quote=""
-                    elif [[ ${c} == '"' ]]; then
-                        [[ ${quote} == '"' ]] && quote="" || quote='"'
-                    elif [[ ${c} == "'" && -z ${quote} ]]; then
-                        quote="'"
-                    elif [[ ${c} == '`' ]]; then
-                        risky=1
-                    elif [[ ${c} == '$' ]]; then
-                        # Only $name and ${name}: nothing that evaluates.
-                        c=${word:i+1:1}
-                        if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
-                            risky=1
-                        elif [[ ${c} == "'" && -z ${quote} ]]; then
-                            quote="\$'"
-                            ((i++))
-                        fi
-                    elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+        # Any other line. The code stays text until such a line needs it:
+        # bash copies a function's whole body on every call, and a plain
+        # line should not pay for what it never runs.
+        local code
+        IFS= read -r -d '' code <<'REQUEST' || :
+    # The words go through eval, so that variables, quotes and "~" on
+    # the line are expanded as the shell would. A word that would run
+    # something there (a command or process substitution, arithmetic,
+    # an operator) goes as typed instead: a Tab press never runs the
+    # line.
+    local requestComp="" program word i c quote risky
+    for word in "${words[@]}"; do
+        if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
+            risky=0 quote=""
+            for ((i = 0; i < ${#word}; i++)); do
+                c=${word:i:1}
+                if [[ ${quote} == "'" ]]; then
+                    [[ ${c} == "'" ]] && quote=""
+                elif [[ ${c} == "\\" ]]; then
+                    # Outside single quotes a backslash-newline vanishes
+                    # before anything else is read: "$\<newline>(" is a
+                    # substitution all the same.
+                    if [[ ${quote} != "\$'" && ${word:i+1:1} == $'\n' ]]; then
                         risky=1
                     fi
-                    ((risky)) && break
-                done
-                if ((risky)); then
-                    printf -v word '%q' "${word}"
+                    ((i++))
+                elif [[ ${quote} == "\$'" ]]; then
+                    [[ ${c} == "'" ]] && quote=""
+                elif [[ ${c} == '"' ]]; then
+                    [[ ${quote} == '"' ]] && quote="" || quote='"'
+                elif [[ ${c} == "'" && -z ${quote} ]]; then
+                    quote="'"
+                elif [[ ${c} == '`' ]]; then
+                    risky=1
+                elif [[ ${c} == '$' ]]; then
+                    # Only $name and ${name}: nothing that evaluates.
+                    c=${word:i+1:1}
+                    if [[ ${c} == [\(\[] ]] || [[ ${c} == "{" && ${word:i+2} != +([[:alnum:]_])"}"* ]]; then
+                        risky=1
+                    elif [[ ${c} == "'" && -z ${quote} ]]; then
+                        quote="\$'"
+                        ((i++))
+                    fi
+                elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+                    risky=1
                 fi
-            fi
-            if [[ -z ${requestComp} ]]; then
-                # The program word as typed, so that aliases and paths keep working.
-                program=${word}
-                requestComp="${word} @REQUEST@"
-            else
-                requestComp+=" ${word}"
-            fi
-        done
-
-        if [[ -z ${cur} ]]; then
-            local lastParam=${words[${#words[@]} - 1]}
-            if [[ ${lastParam:${#lastParam}-1:1} != = ]]; then
-                # The cursor stands after a space: the word to complete is
-                # empty.
-                __@PROGRAM@_debug "Adding extra empty parameter"
-                requestComp="${requestComp} ''"
+                ((risky)) && break
+            done
+            if ((risky)); then
+                printf -v word '%q' "${word}"
             fi
         fi
-        __@PROGRAM@_debug "Calling ${requestComp}"
-        # Pathname and brace expansion are off in the request's subshell:
-        # "*", "?", "[...]" and "{...}" reach the program as they stand, so
-        # that a Tab press never walks the file system or multiplies words.
-        if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] &&
-            ! { alias -- "${program}" || declare -F -- "${program}"; } >/dev/null 2>&1; then
-            { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+        if [[ -z ${requestComp} ]]; then
+            # The program word as typed, so that aliases and paths keep working.
+            program=${word}
+            requestComp="${word} @REQUEST@"
         else
-            { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
+            requestComp+=" ${word}"
         fi
+    done
+
+    if [[ -z ${cur} ]]; then
+        local lastParam=${words[${#words[@]} - 1]}
+        if [[ ${lastParam:${#lastParam}-1:1} != = ]]; then
+            # The cursor stands after a space: the word to complete is
+            # empty.
+            __@PROGRAM@_debug "Adding extra empty parameter"
+            requestComp="${requestComp} ''"
+        fi
+    fi
+    __@PROGRAM@_debug "Calling ${requestComp}"
+    # Pathname and brace expansion are off in the request's subshell:
+    # "*", "?", "[...]" and "{...}" reach the program as they stand, so
+    # that a Tab press never walks the file system or multiplies words.
+    if [[ ${program} != *[!A-Za-z0-9_./+-]* ]] &&
+        ! { alias -- "${program}" || declare -F -- "${program}"; } >/dev/null 2>&1; then
+        { out=$(set -f +B && eval "exec ${requestComp}" 2>/dev/null); } 2>/dev/null
+    else
+        { out=$(set -f +B && eval "${requestComp}" 2>/dev/null); } 2>/dev/null
+    fi
+REQUEST
+        eval "${code}"
     fi
 
     # For --flag=value bash replaces only the value.
-    if [[ ${cur} == -*=* ]]; then
-        cur="${cur#*=}"
-    fi
+    [[ ${cur} != -*=* ]] || cur=${cur#*=}
 
     # The directive follows the last colon. An answer without one, or with
-    # something other than a number there, has no directive line.
+    # something other than a number there, has no directive line. (Decimal,
+    # whatever zeros lead.)
     directive=0
-    if [[ ${out} == *:* ]]; then
-        directive=${out##*:}
+    if [[ ${out} == *:[0-9] ]]; then
+        directive=${out: -1}
+        out=${out::-2}
+    elif [[ ${out} == *:+([0-9]) ]]; then
+        directive=$((10#${out##*:}))
         out=${out%:*}
-        if [[ -z ${directive} || ${directive} == *[!0-9]* ]]; then
-            out+=":${directive}"
-            directive=0
-        else
-            # Decimal, whatever zeros lead.
-            directive=$((10#${directive}))
-        fi
     fi
     if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
         __@PROGRAM@_debug "The completion directive is: ${directive}"
@@ -631,8 +645,8 @@ __@PROGRAM@_format_comp_descriptions()
 # The function bash calls on each completion of a @PROGRAM@ command line.
 __start_@PROGRAM@()
 {
-    local cur words cword plain=0 line=${COMP_LINE-}
-
+    # As few locals as a plain line needs: each costs a Tab press time.
+    local cur words plain=0 out="" directive=0
     COMPREPLY=()
 
     # "=" and ":" stay inside words: the program sees --flag=value and a:b whole.
@@ -640,57 +654,64 @@ __start_@PROGRAM@()
     # at besides "=" and ":": nothing, unless the user put it there (say
     # COMP_WORDBREAKS+=,), and the package then splits there too. (Looked
     # at only when the line holds such punctuation.)
-    if [[ ${COMP_POINT-} == "${#line}" && ${line} != *[!A-Za-z0-9\ _./,+@%=:-]* ]] && {
-        [[ ${line} != *[_./,+@%-]* ]] || {
+    if [[ -n ${COMP_POINT-} && ${COMP_POINT} == "${#COMP_LINE}" &&
+        ${COMP_LINE} != *[!A-Za-z0-9\ _./,+@%=:-]* ]] && {
+        [[ ${COMP_LINE} != *[_./,+@%-]* ]] || {
             local breaks=${COMP_WORDBREAKS-}
             breaks=${breaks//[!_.\/,+@%-]/}
-            [[ -z ${breaks} || ${line} != *["${breaks}"]* ]]
+            [[ -z ${breaks} || ${COMP_LINE} != *["${breaks}"]* ]]
         }
     }; then
         # A plain line with the cursor at its end: nothing in it is quoted,
         # expanded or redirected, so its words are what lies between its
         # spaces, as the package would split them. Splitting it here saves
         # most of the time a Tab press takes.
-        local IFS=' '
+        # (The user's IFS only where it is not the default one.)
+        [[ ${IFS-} == $' \t\n' ]] || local IFS=' '
         # shellcheck disable=SC2206 # the split is the point; nothing globs
-        words=(${line})
-        unset IFS
-        if [[ ${line} == *" " ]]; then
-            words+=("")
-        fi
-        cword=$((${#words[@]} - 1))
-        ((cword > 0)) || return
-        cur=${words[cword]}
+        words=(${COMP_LINE})
+        [[ ${COMP_LINE} != *" " ]] || words+=("")
+        ((${#words[@]} > 1)) || return
+        cur=${words[-1]}
         plain=1
     else
-        # prev and split are unused here but belong to the initialisation
-        # functions' interface: declared so that they stay local to this call.
+        # prev, split and cword belong to the splitting functions'
+        # interface: declared so that they stay local to this call.
         # shellcheck disable=SC2034
-        local prev split
-        if declare -F _init_completion >/dev/null 2>&1; then
-            _init_completion -n =: || return
-        else
-            __@PROGRAM@_init_completion -n =: || return
-        fi
-        # bash-completion reads a cursor amid several spaces as a word of
-        # white space: nothing is typed there.
-        if [[ ${cur} != *[![:space:]]* ]]; then
-            cur=""
-        fi
-        # The cursor may stand before the end of the line or inside a word:
-        # the words before the current one, and of that one the part before
-        # the cursor.
-        words=("${words[@]:0:cword}" "${cur}")
+        local prev split cword
+        __@PROGRAM@_init_completion -n =: || return
     fi
 
-    if [[ -n ${BASH_COMP_DEBUG_FILE-} ]]; then
-        __@PROGRAM@_debug
-        __@PROGRAM@_debug "======== completion of ${COMP_LINE-} ========"
-        __@PROGRAM@_debug "cur ${cur}, cword ${cword}, words up to the cursor: ${words[*]}"
-    fi
+    # (One call for the three lines of the log.)
+    [[ -z ${BASH_COMP_DEBUG_FILE-} ]] || __@PROGRAM@_debug $'\n'"======== completion of ${COMP_LINE-} \
+========"$'\n'"cur ${cur}, cword $((${#words[@]} - 1)), words up to the cursor: ${words[*]}"
 
-    local out directive
     __@PROGRAM@_get_completion_results
+
+    # The common answers take a short way (after the request every step
+    # costs a Tab press more than before it): directive 0 or 4, no message,
+    # no glob character, none of the characters that bash splits words at in
+    # the current word, no log. Everything else goes the whole way.
+    if [[ ${directive} == [04] && -z ${BASH_COMP_DEBUG_FILE-} && ${cur} != *[:=]* &&
+        ${out} != *_activeHelp_* && ${out} != *[*?[]* ]]; then
+        ((directive == 0)) || ! compgen -A enabled compopt >/dev/null || compopt +o default
+        if [[ ${out} == *$'\t'* && ${out} != *$'\n'?* && ${COMP_TYPE-} != @(37|42) ]]; then
+            # One value with its description, to insert or not. (COMPREPLY
+            # holds it on the way: a local would cost more.)
+            COMPREPLY=("${out%%$'\t'*}")
+            if [[ ${COMPREPLY[0]} != *[![:alnum:]_./@%+=:-]* ]]; then
+                [[ ${COMPREPLY[0]} == "${cur}"* ]] || COMPREPLY=()
+                return
+            fi
+            COMPREPLY=()
+        fi
+        local IFS=$'\n' completions
+        # shellcheck disable=SC2206 # the split is the point; nothing globs
+        completions=(${out})
+        unset IFS
+        __@PROGRAM@_handle_completion_types
+        return
+    fi
     __@PROGRAM@_process_completion_results
 }
 

@@ -15,12 +15,66 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     $_ -replace '\s|#|@|\$|;|,|''|\{|\}|\(|\)|"|`|\||<|>|&', '`$&'
 }
 
-[scriptblock]${__@IDENT@CompleterBlock} = {
+# The completer lives in a module of its own, made once as the script loads
+# with what every Tab press needs: the module in whose empty scope the
+# requests run, and the test of the words that may be evaluated there. (A
+# module is made in a tenth of a press; so is the test.)
+[scriptblock]${__@IDENT@CompleterBlock} = New-Module -ReturnResult -ArgumentList (New-Module -ScriptBlock {}) -ScriptBlock {
+param($RequestScope)
+
+# The request is evaluated, so that variables and quotes on the line are
+# expanded. An element that would run something there (a subexpression,
+# parentheses, a script block, a method call) goes as typed instead, in
+# single quotes: a Tab press never runs the line. So does a bare word with a
+# wildcard ("*", "?" or "["), which PowerShell would match against the file
+# system for a native program, and a variable of a provider other than the
+# environment and the variables themselves (${Temp:name} is a file's
+# content, which may never end).
+$IsPlain = {
+    param($Element)
+    if (($Element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
+         $Element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) -and
+        $Element.StringConstantType -eq 'BareWord' -and $Element.Value -match '[*?[]') {
+        return $false
+    }
+    if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst]) {
+        return $true
+    }
+    if ($Element -is [System.Management.Automation.Language.VariableExpressionAst]) {
+        return -not $Element.VariablePath.IsDriveQualified -or
+            $Element.VariablePath.DriveName -in 'env', 'variable'
+    }
+    if ($Element -is [System.Management.Automation.Language.CommandParameterAst]) {
+        return ($null -eq $Element.Argument) -or (& $IsPlain $Element.Argument)
+    }
+    if ($Element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) {
+        foreach ($Nested in $Element.NestedExpressions) {
+            if ($Nested -isnot [System.Management.Automation.Language.VariableExpressionAst] -or
+                -not (& $IsPlain $Nested)) {
+                return $false
+            }
+        }
+        return $true
+    }
+    if ($Element -is [System.Management.Automation.Language.ArrayLiteralAst]) {
+        foreach ($Nested in $Element.Elements) {
+            if (-not (& $IsPlain $Nested)) {
+                return $false
+            }
+        }
+        return $true
+    }
+    return $false
+}
+
+{
     param(
         $WordToComplete,
         $CommandAst,
         $CursorPosition
     )
+    # No debug work without a log: its lines are not even made.
+    $Debug = [bool]$env:BASH_COMP_DEBUG_FILE
 
     # The words typed so far, up to the cursor. The cursor counts from the
     # start of the whole input, where other code may stand before velk.
@@ -29,48 +83,22 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     if ($Command.Length -gt $Cut) {
         $Command = $Command.Substring(0, $Cut)
     }
-    # The request is evaluated below, so that variables and quotes on the
-    # line are expanded. An element that would run something there (a
-    # subexpression, parentheses, a script block, a method call) goes as
-    # typed instead, in single quotes: a Tab press never runs the line. So
-    # does a bare word with a wildcard ("*", "?" or "["), which PowerShell
-    # would match against the file system for a native program.
-    $IsPlain = {
-        param($Element)
-        if (($Element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
-             $Element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) -and
-            $Element.StringConstantType -eq 'BareWord' -and $Element.Value -match '[*?[]') {
-            return $false
-        }
-        if ($Element -is [System.Management.Automation.Language.StringConstantExpressionAst] -or
-            $Element -is [System.Management.Automation.Language.VariableExpressionAst]) {
-            return $true
-        }
-        if ($Element -is [System.Management.Automation.Language.CommandParameterAst]) {
-            return ($null -eq $Element.Argument) -or (& $IsPlain $Element.Argument)
-        }
-        if ($Element -is [System.Management.Automation.Language.ExpandableStringExpressionAst]) {
-            foreach ($Nested in $Element.NestedExpressions) {
-                if ($Nested -isnot [System.Management.Automation.Language.VariableExpressionAst]) {
-                    return $false
-                }
+    # The words that may be evaluated as they stand; the others quoted, with
+    # the same cut.
+    # (Text without any character of the constructs above is bare words
+    # alone: a long line is then not walked element by element.)
+    $Plain = $Command -notmatch '[$(){}@,*?[\]''"`]'
+    if (-not $Plain) {
+        $Plain = $true
+        foreach ($Element in $CommandAst.CommandElements) {
+            if (-not (& $IsPlain $Element)) {
+                $Plain = $false
+                break
             }
-            return $true
         }
-        if ($Element -is [System.Management.Automation.Language.ArrayLiteralAst]) {
-            foreach ($Nested in $Element.Elements) {
-                if (-not (& $IsPlain $Nested)) {
-                    return $false
-                }
-            }
-            return $true
-        }
-        return $false
     }
-    $Unsafe = @($CommandAst.CommandElements | Where-Object { -not (& $IsPlain $_) })
-    if ($Unsafe.Count -gt 0) {
-        # The same words and cut, each unsafe one quoted.
-        $Pieces = @()
+    if (-not $Plain) {
+        $Pieces = [System.Collections.Generic.List[string]]::new()
         $Start = 0
         foreach ($Element in $CommandAst.CommandElements) {
             $Text = "$Element"
@@ -84,12 +112,14 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
             if (-not (& $IsPlain $Element)) {
                 $Text = "'" + $Text.Replace("'", "''") + "'"
             }
-            $Pieces += $Text
+            $Pieces.Add($Text)
         }
         $Command = $Pieces -join ' '
     }
-    __@PROGRAM@_debug ""
-    __@PROGRAM@_debug "--- completing [$Command] at $CursorPosition, word [$WordToComplete]"
+    if ($Debug) {
+        __@PROGRAM@_debug ""
+        __@PROGRAM@_debug "--- completing [$Command] at $CursorPosition, word [$WordToComplete]"
+    }
 
     # The program word as typed (so that aliases keep working), then the
     # request command, then everything after the program word.
@@ -100,14 +130,14 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
     if ($WordToComplete -ne '') {
         $WordToComplete = "$Arguments".Split(' ')[-1]
     }
-    __@PROGRAM@_debug "The word before the cursor: [$WordToComplete]"
+    if ($Debug) { __@PROGRAM@_debug "The word before the cursor: [$WordToComplete]" }
 
     # PowerShell replaces the whole --flag=value word, but the program
     # completes only the value: keep the flag part to put back in front.
     $Flag = $null
     if ($WordToComplete.StartsWith('--') -and $WordToComplete.Contains('=')) {
         $Flag, $WordToComplete = $WordToComplete.Split('=', 2)
-        __@PROGRAM@_debug "A value of $Flag, so the word is: [$WordToComplete]"
+        if ($Debug) { __@PROGRAM@_debug "A value of $Flag, so the word is: [$WordToComplete]" }
     }
 
     if ($WordToComplete -eq '' -and $null -eq $Flag) {
@@ -127,7 +157,7 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
             $Request += ' ""'
         }
     }
-    __@PROGRAM@_debug "Calling $Request"
+    if ($Debug) { __@PROGRAM@_debug "Calling $Request" }
 
     # Active help cannot be shown here; turn it off for this one call only.
     # Running the program also sets the session's last exit code, which the
@@ -144,23 +174,19 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         # The request runs in an empty module's scope, whose parent is the
         # session's global one: a variable in the typed line is the user's,
         # never one of this block's own.
-        $Scope = New-Module -ScriptBlock {}
-        foreach ($Item in & $Scope { Invoke-Expression -Command $args[0] } "@() | $Request 2>&1") {
+        foreach ($Item in & $RequestScope { Invoke-Expression -Command $args[0] } "@() | $Request 2>&1") {
             if ($Item -is [System.Management.Automation.ErrorRecord]) {
-                __@PROGRAM@_debug "Standard error: $Item"
+                if ($Debug) { __@PROGRAM@_debug "Standard error: $Item" }
             } else {
                 $Out += "$Item"
             }
         }
     } catch {
-        __@PROGRAM@_debug "The request failed: $_"
+        if ($Debug) { __@PROGRAM@_debug "The request failed: $_" }
         return
     } finally {
-        if ($null -eq $SavedActiveHelp) {
-            Remove-Item -LiteralPath 'env:@ACTIVE_HELP_VAR@' -ErrorAction Ignore
-        } else {
-            $env:@ACTIVE_HELP_VAR@ = $SavedActiveHelp
-        }
+        # ($null removes it again.)
+        $env:@ACTIVE_HELP_VAR@ = $SavedActiveHelp
         if ($HadExitCode) {
             $global:LASTEXITCODE = $SavedExitCode
         } else {
@@ -180,13 +206,13 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
                 $Directive = 0
             }
         }
-        $Out = @($Out | Where-Object { $_ -ne $DirectiveLine })
+        $Out = @($Out -ne $DirectiveLine)
     }
-    __@PROGRAM@_debug "Directive: $Directive"
-    __@PROGRAM@_debug "Candidates: $($Out -join ' | ')"
+    if ($Debug) { __@PROGRAM@_debug "Directive: $Directive" }
+    if ($Debug) { __@PROGRAM@_debug "Candidates: $($Out -join ' | ')" }
 
     if (($Directive -band 1) -ne 0) {
-        __@PROGRAM@_debug "The program failed: nothing to offer"
+        if ($Debug) { __@PROGRAM@_debug "The program failed: nothing to offer" }
         return
     }
 
@@ -208,14 +234,14 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
 
     $Space = ' '
     if (($Directive -band 2) -ne 0) {
-        __@PROGRAM@_debug "No space after the value"
+        if ($Debug) { __@PROGRAM@_debug "No space after the value" }
         $Space = ''
     }
 
     if (($Directive -band 8) -ne 0 -or ($Directive -band 16) -ne 0) {
         # File-extension filters and directory-only completion are not
         # available here; PowerShell completes paths of its own.
-        __@PROGRAM@_debug "File filters are left to PowerShell's own path completion"
+        if ($Debug) { __@PROGRAM@_debug "File filters are left to PowerShell's own path completion" }
         return
     }
 
@@ -236,34 +262,44 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
         }
     }
 
-    if (($Directive -band 32) -eq 0) {
+    if (($Directive -band 32) -eq 0 -and $Values.Count -gt 1) {
         $Values = @($Values | Sort-Object -Property { $_.Name })
     }
 
     if (($Directive -band 4) -ne 0 -and $Values.Count -eq 0) {
         # A lone empty string keeps PowerShell from completing paths.
-        __@PROGRAM@_debug "Nothing fits, and no file names either"
+        if ($Debug) { __@PROGRAM@_debug "Nothing fits, and no file names either" }
         return ''
     }
 
     $FullLanguage = $ExecutionContext.SessionState.LanguageMode -eq 'FullLanguage'
     $Mode = 'TabCompleteNext'
     if (Get-Command -Name Get-PSReadLineKeyHandler -ErrorAction Ignore) {
-        $TabHandler = Get-PSReadLineKeyHandler | Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1
+        # Asked for Tab alone: the whole list takes most of a press.
+        try {
+            $TabHandler = Get-PSReadLineKeyHandler -Chord Tab -ErrorAction Stop | Select-Object -First 1
+        } catch {
+            $TabHandler = Get-PSReadLineKeyHandler | Where-Object { $_.Key -eq 'Tab' } | Select-Object -First 1
+        }
         if ($TabHandler) {
             $Mode = $TabHandler.Function
         }
     }
-    __@PROGRAM@_debug "Tab is bound to $Mode"
+    if ($Debug) { __@PROGRAM@_debug "Tab is bound to $Mode" }
 
     foreach ($Value in $Values) {
         $Listed = $Value.Name
+        # (Through the filter only when there is something to escape.)
+        $Escaped = $Value.Name
+        if ($Escaped -match '[\s#@$;,''{}()"`|<>&]') {
+            $Escaped = $Escaped | __@PROGRAM@_escapeStringWithSpecialChars
+        }
         switch ($Mode) {
             'Complete' {
                 # Like bash: one value is inserted whole; of several, their
                 # common prefix is inserted and they are listed in a column
                 # with their descriptions.
-                $Text = "$($Value.Name | __@PROGRAM@_escapeStringWithSpecialChars)"
+                $Text = "$Escaped"
                 if ($Values.Count -eq 1) {
                     $Text += $Space
                 } else {
@@ -279,11 +315,11 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
             }
             'MenuComplete' {
                 # The menu shows the name and the description as tool tip.
-                $Text = "$($Value.Name | __@PROGRAM@_escapeStringWithSpecialChars)$Space"
+                $Text = "$Escaped$Space"
             }
             default {
                 # Cycling through the values: no space, the next Tab moves on.
-                $Text = "$($Value.Name | __@PROGRAM@_escapeStringWithSpecialChars)"
+                $Text = "$Escaped"
             }
         }
         if ($FullLanguage) {
@@ -293,6 +329,7 @@ filter __@PROGRAM@_escapeStringWithSpecialChars {
             $Text
         }
     }
+}
 }
 
 Register-ArgumentCompleter -Native -CommandName '@PROGRAM@' -ScriptBlock ${__@IDENT@CompleterBlock}

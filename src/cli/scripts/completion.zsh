@@ -21,7 +21,8 @@ _@PROGRAM@()
     local -i directive
     local -a values completions messages compOpts globs
 
-    __@PROGRAM@_debug "---- zsh completion of @PROGRAM@: CURRENT=${CURRENT} words=(${(j: :)words})"
+    [[ -z ${BASH_COMP_DEBUG_FILE} ]] ||
+        __@PROGRAM@_debug "---- zsh completion of @PROGRAM@: CURRENT=${CURRENT} words=(${(j: :)words})"
 
     # Complete the word under the cursor; whatever follows it on the line is not sent.
     words=("${(@)words[1,CURRENT]}")
@@ -45,65 +46,72 @@ _@PROGRAM@()
     # qualifier, arithmetic, an operator) goes as typed instead: a Tab press never runs the
     # line. Globs and braces are not expanded either (see the eval).
     local word c quote subscript
-    local -i i risky
+    local -i i n risky
     local -a typed
-    for word in "${words[@]}"; do
-        if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
-            risky=0 quote=
-            for (( i = 1; i <= ${#word}; i++ )); do
-                c=${word[i]}
-                if [[ ${quote} == \' ]]; then
-                    [[ ${c} == \' ]] && quote=
-                elif [[ ${c} == \\ ]]; then
-                    # Outside single quotes a backslash-newline vanishes before anything else
-                    # is read: "$\<newline>name[" is a subscript all the same.
-                    [[ ${quote} != \$\' && ${word[i+1]-} == $'\n' ]] && risky=1
-                    (( i++ ))
-                elif [[ ${quote} == \$\' ]]; then
-                    [[ ${c} == \' ]] && quote=
-                elif [[ ${c} == \" ]]; then
-                    [[ ${quote} == \" ]] && quote= || quote=\"
-                elif [[ ${c} == \' && -z ${quote} ]]; then
-                    quote=\'
-                elif [[ ${c} == \` ]]; then
-                    risky=1
-                elif [[ ${c} == \$ ]]; then
-                    # Only $name and ${name}: no flags, nothing that evaluates.
-                    c=${word[i+1]-}
-                    value=${word[i+2,-1]}
-                    value=${value%%\}*}
-                    if [[ ${c} == [\(\[] ]] || [[ ${c} == \{ && ( ${word[i+2,-1]} != *\}* ||
-                          -z ${value} || ${value} == *[^[:alnum:]_]* ) ]]; then
-                        risky=1
-                    elif [[ ${c} == \' && -z ${quote} ]]; then
-                        quote=\$\'
+    # Only the words with one of the characters that may run something are read character
+    # by character, and each replaced where it stands: a long line is neither walked word by
+    # word in the shell nor copied word by word.
+    typed=("${words[@]}")
+    if (( ${#${(M)words:#*[\`\$\(\)\<\>\;\&\|]*}} )); then
+        for (( n = 1; n <= ${#words}; n++ )); do
+            word=${words[n]}
+            if [[ ${word} == *[\`\$\(\)\<\>\;\&\|]* ]]; then
+                risky=0 quote=
+                for (( i = 1; i <= ${#word}; i++ )); do
+                    c=${word[i]}
+                    if [[ ${quote} == \' ]]; then
+                        [[ ${c} == \' ]] && quote=
+                    elif [[ ${c} == \\ ]]; then
+                        # Outside single quotes a backslash-newline vanishes before anything else
+                        # is read: "$\<newline>name[" is a subscript all the same.
+                        [[ ${quote} != \$\' && ${word[i+1]-} == $'\n' ]] && risky=1
                         (( i++ ))
-                    elif [[ ${c} != [\"\'\{] ]]; then
-                        # A "[" after $name, after flags such as $#name or after a special
-                        # parameter such as $@ opens a subscript, whose text zsh expands
-                        # even inside single quotes: $HOME['$(cmd)'] runs cmd.
-                        value=${word[i+1,-1]}
-                        while [[ ${value} == [\#+^=~]* ]]; do
-                            value=${value[2,-1]}
-                        done
-                        subscript=${value%%[^[:alnum:]_]*}
-                        if [[ -z ${subscript} && ${value} != \[* ]]; then
-                            value=${value[2,-1]}
-                        else
-                            value=${value[${#subscript}+1,-1]}
+                    elif [[ ${quote} == \$\' ]]; then
+                        [[ ${c} == \' ]] && quote=
+                    elif [[ ${c} == \" ]]; then
+                        [[ ${quote} == \" ]] && quote= || quote=\"
+                    elif [[ ${c} == \' && -z ${quote} ]]; then
+                        quote=\'
+                    elif [[ ${c} == \` ]]; then
+                        risky=1
+                    elif [[ ${c} == \$ ]]; then
+                        # Only $name and ${name}: no flags, nothing that evaluates.
+                        c=${word[i+1]-}
+                        value=${word[i+2,-1]}
+                        value=${value%%\}*}
+                        if [[ ${c} == [\(\[] ]] || [[ ${c} == \{ && ( ${word[i+2,-1]} != *\}* ||
+                              -z ${value} || ${value} == *[^[:alnum:]_]* ) ]]; then
+                            risky=1
+                        elif [[ ${c} == \' && -z ${quote} ]]; then
+                            quote=\$\'
+                            (( i++ ))
+                        elif [[ ${c} != [\"\'\{] ]]; then
+                            # A "[" after $name, after flags such as $#name or after a special
+                            # parameter such as $@ opens a subscript, whose text zsh expands
+                            # even inside single quotes: $HOME['$(cmd)'] runs cmd.
+                            value=${word[i+1,-1]}
+                            while [[ ${value} == [\#+^=~]* ]]; do
+                                value=${value[2,-1]}
+                            done
+                            subscript=${value%%[^[:alnum:]_]*}
+                            if [[ -z ${subscript} && ${value} != \[* ]]; then
+                                value=${value[2,-1]}
+                            else
+                                value=${value[${#subscript}+1,-1]}
+                            fi
+                            [[ ${value} == \[* ]] && risky=1
                         fi
-                        [[ ${value} == \[* ]] && risky=1
+                    elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
+                        risky=1
                     fi
-                elif [[ -z ${quote} && ${c} == [\(\)\<\>\;\&\|] ]]; then
-                    risky=1
-                fi
-                (( risky )) && break
-            done
-            (( risky )) && word=${(q)word}
-        fi
-        typed+=("${word}")
-    done
-    request="${typed[1]} @REQUEST@ ${(j: :)typed[2,-1]}"
+                    (( risky )) && break
+                done
+                (( risky )) && typed[n]=${(q)word}
+            fi
+        done
+    fi
+    local requestWord=@REQUEST@
+    request="${typed[1]} ${requestWord} ${(j: :)typed[2,-1]}"
     if [[ -z ${lastWord} ]]; then
         request+='""'
     fi
@@ -112,9 +120,16 @@ _@PROGRAM@()
     # "{...}" and the extended glob operators reach the program as they stand, so that a Tab
     # press never walks the file system or multiplies words. A program that is a plain path,
     # no alias or function, replaces the subshell: one process per Tab press.
+    # Words of letters, digits and punctuation that nothing expands (no "=" in front, which
+    # names a command's path) go as they are, without eval: zsh takes most of a second to
+    # read a line of 20,000 words.
     if [[ ${typed[1]} != *[^A-Za-z0-9_./+-]* ]] && (( ! ${+aliases[${typed[1]}]} &&
           ! ${+functions[${typed[1]}]} )); then
-        out=$(setopt no_glob ignore_braces && eval "exec ${request}" 2>/dev/null)
+        if [[ ${(j::)words} != *[^A-Za-z0-9_./,+@%=:-]* ]] && (( ! ${#${(M)words:#=*}} )); then
+            out=$(exec ${words[1]} ${requestWord} "${(@)words[2,-1]}" 2>/dev/null)
+        else
+            out=$(setopt no_glob ignore_braces && eval "exec ${request}" 2>/dev/null)
+        fi
     else
         out=$(setopt no_glob ignore_braces && eval "${request}" 2>/dev/null)
     fi

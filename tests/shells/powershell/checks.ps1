@@ -279,6 +279,30 @@ Assert-NoProblem 'variables in the typed line are the session''s own' {
     }
 }
 
+# A variable of a provider other than the environment's and the variables'
+# own is that provider's content: a file's, which may be secret or never end.
+# It goes as typed, never read; an environment variable is still expanded.
+Assert-NoProblem 'a provider''s variable goes to the program as typed' {
+    $Drive = Join-Path $Scratch 'drive'
+    [void](New-Item -ItemType Directory -Force -Path $Drive)
+    Set-Content -LiteralPath (Join-Path $Drive 'secret') -Value 'the secret'
+    [void](New-PSDrive -Name VelkT -PSProvider FileSystem -Root $Drive)
+    $env:VELK_SHOWN = 'shown'
+    try {
+        foreach ($Case in @{ Word = '${VelkT:secret}'; Sent = '\$\{VelkT:secret\}' },
+                @{ Word = '"${VelkT:secret}"'; Sent = '\"\$\{VelkT:secret\}\"' },
+                @{ Word = '${function:Complete}'; Sent = '\$\{function:Complete\}' },
+                @{ Word = '$env:VELK_SHOWN'; Sent = 'shown' }) {
+            Set-Answer ":0`n"
+            [void](Complete "velk install $($Case.Word) ")
+            Compare-List "request for $($Case.Word)" @("__complete install $($Case.Sent) ''") (Get-Requests)
+        }
+    } finally {
+        Remove-PSDrive -Name VelkT
+        Remove-Item -LiteralPath env:VELK_SHOWN
+    }
+}
+
 Assert-NoProblem 'the escape filter marks exactly white space and PowerShell''s special characters' {
     $Ascii = -join [char[]](32..126)
     $Escaped = "$Ascii`t" | __velk_escapeStringWithSpecialChars

@@ -77,6 +77,22 @@ wait_screen() {
 }
 
 expect_sync ready
+# The rc has run, but keys sent before PSReadLine reads them can be lost on a
+# slow machine (the console is still being set up). F12 only reports the
+# line: send it until the report comes, and count the sync lines from there.
+ready_deadline=$((SECONDS + 180))
+until (($(wc -l <"$sync") > synced)); do
+    ((SECONDS > ready_deadline)) && { echo "pwsh never read a key; the screen:" >&2; tmx capture-pane -p >&2; exit 1; }
+    tmx send-keys F12
+    for _ in $(seq 100); do
+        (($(wc -l <"$sync") > synced)) && break
+        sleep 0.05
+    done
+done
+# A report sent again may still be on its way: let it land, then go on from
+# the last line.
+sleep 0.5
+synced=$(wc -l <"$sync")
 declare -A mode_key=([Complete]=F5 [MenuComplete]=F6 [TabCompleteNext]=F7)
 mode=
 while IFS=$'\t' read -r row_mode case keys want_line want_screen; do
