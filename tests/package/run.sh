@@ -81,6 +81,8 @@ fi
     env -i PATH="$PATH" HOME="$work/build" LC_ALL=C CI=true \
     makepkg --config "$work/makepkg.conf" --nodeps) >"$work/makepkg.log" 2>&1 || {
     echo "FAIL - makepkg"
+    # What check()'s failed tests said, then how the build ended.
+    grep -A 20 -E ': Failure$' "$work/makepkg.log" | head -n 120
     tail -n 60 "$work/makepkg.log"
     exit 1
 }

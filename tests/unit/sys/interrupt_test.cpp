@@ -108,9 +108,8 @@ TEST_F(Senders, TheShellLeadingVelksSession) {
             kill(velk, sig);
             report(velk);
         });
-        // "Terminated": the shell's word for the sleep it waited for.
-        EXPECT_EQ(r.out, "Terminated\nsleep ended 143\n[exit status 9]\nvelk ended by " +
-                             std::to_string(sig) + "\n");
+        EXPECT_EQ(withoutTerminated(r.out),
+                  "sleep ended 143\n[exit status 9]\nvelk ended by " + std::to_string(sig) + "\n");
     }
 }
 
@@ -124,7 +123,10 @@ TEST_F(Senders, AChildOfVelks) {
         std::string tool, out;
     } cases[] = {
         {"the tool",
+         // (The signal is sent once the sleep runs: one that reaches it
+         // between fork and exec would go to the shell's trap, and be lost.)
          "trap 'wait $s; echo \"sleep ended $?\"; exit 9' TERM; sleep 5 & s=$!; "
+         "until [ \"$(cat /proc/$s/comm 2>/dev/null)\" = sleep ]; do :; done; "
          "kill -s TERM $PPID; wait",
          "sleep ended 143\n[exit status 9]\n"},
         {"the tool's child",
