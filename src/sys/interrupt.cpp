@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,16 @@ constexpr int kCaught[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 // The state of the one active guard. The handler touches only the
 // sig_atomic_t variables below and makes only system calls (getpid, getsid,
 // kill), all safe in a signal handler.
+// A process below velk's children, and the program it runs (its comm): a
+// process that has run another program since (fork, then exec) is another
+// tool. A signal that reached it between the two went to the handler it
+// inherited, and exec has forgotten it.
+struct Descendant {
+    pid_t pid = 0;
+    std::string comm;
+    bool operator==(const Descendant&) const = default;
+};
+
 struct GuardState {
     struct sigaction old[4]{};  // by the index in kCaught
     struct sigaction oldPipe {};
@@ -37,7 +48,7 @@ struct GuardState {
     // velk alone and whom it went to already, and whether a SIGTERM is due.
     long long followUpAt = -1;
     int aloneSignal = 0;
-    std::vector<pid_t> passedTo;
+    std::vector<Descendant> passedTo;
     bool termDue = false;
 };
 
@@ -114,8 +125,12 @@ void onSignal(int sig, siginfo_t* si, void*) {
 // The processes below `roots`, found through the parent of each process in
 // /proc. What cannot be read is passed over: a process that has ended
 // meanwhile needs nothing more.
-std::vector<pid_t> descendantsOf(std::vector<pid_t> roots) {
-    std::vector<std::pair<pid_t, pid_t>> parentOf;  // (pid, its parent)
+std::vector<Descendant> descendantsOf(std::vector<pid_t> roots) {
+    struct Entry {
+        Descendant process;
+        pid_t parent;
+    };
+    std::vector<Entry> parentOf;
     // Only a /proc of velk's own pid namespace names velk's children by the
     // pids velk knows them by.
     char self[32] = {};
@@ -136,21 +151,24 @@ std::vector<pid_t> descendantsOf(std::vector<pid_t> roots) {
             if (n <= 0) continue;
             buf[n] = '\0';
             // "PID (COMM) STATE PPID ...", where COMM may hold anything.
+            const char* open = std::strchr(buf, '(');
             const char* close = std::strrchr(buf, ')');
             int ppid = 0;
             char runState = 0;
-            if (close == nullptr || std::sscanf(close + 1, " %c %d", &runState, &ppid) != 2)
+            if (open == nullptr || close == nullptr || close < open ||
+                std::sscanf(close + 1, " %c %d", &runState, &ppid) != 2)
                 continue;
-            parentOf.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(ppid));
+            parentOf.push_back({{static_cast<pid_t>(pid), std::string(open + 1, close)},
+                                static_cast<pid_t>(ppid)});
         }
         closedir(proc);
     }
-    std::vector<pid_t> found;
+    std::vector<Descendant> found;
     for (size_t i = 0; i < roots.size(); ++i)
-        for (const auto& [pid, parent] : parentOf)
-            if (parent == roots[i]) {
-                roots.push_back(pid);
-                found.push_back(pid);
+        for (const Entry& e : parentOf)
+            if (e.parent == roots[i]) {
+                roots.push_back(e.process.pid);
+                found.push_back(e.process);
             }
     return found;
 }
@@ -265,9 +283,9 @@ int passOn() {
     // little later, those started meanwhile.
     if (alone != 0) {
         s.aloneSignal = alone;
-        for (const pid_t pid : descendantsOf(children)) {
-            kill(pid, alone);
-            s.passedTo.push_back(pid);
+        for (const Descendant& d : descendantsOf(children)) {
+            kill(d.pid, alone);
+            s.passedTo.push_back(d);
         }
     }
     if (unsure != 0) s.termDue = true;
@@ -276,15 +294,15 @@ int passOn() {
     const long long left = s.followUpAt - nowMs();
     if (left > 0) return static_cast<int>(left);
     s.followUpAt = -1;
-    const std::vector<pid_t> below = descendantsOf(children);
+    const std::vector<Descendant> below = descendantsOf(children);
     if (s.aloneSignal != 0)
-        for (const pid_t pid : below)
-            if (std::find(s.passedTo.begin(), s.passedTo.end(), pid) == s.passedTo.end())
-                kill(pid, s.aloneSignal);
+        for (const Descendant& d : below)
+            if (std::find(s.passedTo.begin(), s.passedTo.end(), d) == s.passedTo.end())
+                kill(d.pid, s.aloneSignal);
     // Still running after a signal that may have reached them: it evidently
     // went to velk alone.
     if (s.termDue) {
-        for (const pid_t pid : below) kill(pid, SIGTERM);
+        for (const Descendant& d : below) kill(d.pid, SIGTERM);
         for (const pid_t pid : children) kill(pid, SIGTERM);
     }
     s.aloneSignal = 0;
