@@ -173,7 +173,18 @@ public:
     /// (its path, its root) without `parent` holding it: for a command that
     /// one run makes and the tree never holds.
     void placeBelow(const Command& parent) { parent_ = &parent; }
-    const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
+    /// The children, made first where they are made on demand.
+    const std::vector<std::unique_ptr<Command>>& children() const {
+        if (childMaker_) makeChildren();
+        return children_;
+    }
+    using Children = std::vector<std::unique_ptr<Command>>;
+    /// Has `maker` make this command's children when they are first asked
+    /// for, from the command they go below (placed in its tree by then): for
+    /// a subtree that most runs never reach, such as the completion scripts'
+    /// commands on a Tab press. Until then the command counts as available
+    /// (unless hidden): `maker` must make at least one available child.
+    void makeChildrenLater(Children (*maker)(const Command& parent)) { childMaker_ = maker; }
     /// Children in ascending byte order of their names (stable).
     std::vector<const Command*> sortedChildren() const;
     /// The first child, in child order, whose name or alias is `word`.
@@ -190,7 +201,11 @@ public:
 
 private:
     const Command* parent_ = nullptr;
-    std::vector<std::unique_ptr<Command>> children_;
+    void makeChildren() const;
+
+    // Mutable for the children made on demand only: once made, they stay.
+    mutable Children children_;
+    mutable Children (*childMaker_)(const Command&) = nullptr;
     std::list<Flag> flags_;
 };
 

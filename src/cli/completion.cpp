@@ -180,8 +180,16 @@ void addCompletionCommand(Command& root) {
     completion->longDesc = HelpText::fromTemplate(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
-    Command& added = root.addChild(std::move(completion));
-    for (const ShellEntry& entry : kShells) added.addChild(newShellCommand(entry, root.name()));
+    // A Tab press never needs the shells' commands: they are made when a
+    // line or help first reaches them.
+    completion->makeChildrenLater([](const Command& parent) {
+        Command::Children shells;
+        shells.reserve(std::size(kShells));
+        const std::string program = parent.root().name();
+        for (const ShellEntry& entry : kShells) shells.push_back(newShellCommand(entry, program));
+        return shells;
+    });
+    root.addChild(std::move(completion));
 }
 
 }  // namespace cli
