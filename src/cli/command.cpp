@@ -8,6 +8,7 @@
 namespace cli {
 
 std::string HelpText::str() const {
+    if (isLiteral_) return std::string(template_);
     if (!isTemplate_) return text_;
     const Placeholder values[] = {{"PROGRAM", text_}};
     return fillTemplate(template_, values);

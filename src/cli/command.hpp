@@ -91,16 +91,27 @@ public:
         t.isTemplate_ = true;
         return t;
     }
+    /// The text `text` as it is, not copied: it must outlive the text, as a
+    /// literal does.
+    static HelpText literal(std::string_view text) {
+        HelpText t;
+        t.template_ = text;
+        t.isLiteral_ = true;
+        return t;
+    }
 
     /// The text, its template filled in.
     std::string str() const;
-    bool empty() const { return isTemplate_ ? str().empty() : text_.empty(); }
+    bool empty() const {
+        return isTemplate_ ? str().empty() : isLiteral_ ? template_.empty() : text_.empty();
+    }
     friend bool operator==(const HelpText& a, std::string_view b) { return a.str() == b; }
 
 private:
-    std::string text_;  ///< the text, or the program's name for a template
-    std::string_view template_;
+    std::string text_;           ///< the text, or the program's name for a template
+    std::string_view template_;  ///< the template, or the literal text
     bool isTemplate_ = false;
+    bool isLiteral_ = false;
 };
 
 using Args = std::vector<std::string>;

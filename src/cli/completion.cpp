@@ -21,7 +21,7 @@ namespace {
 
 // The help texts name the program as @PROGRAM@, as the scripts do; they are
 // filled in only when help shows them.
-constexpr const char* kCompletionLong =
+constexpr std::string_view kCompletionLong =
     "Generate the autocompletion script for @PROGRAM@ for the specified shell.\n"
     "See each sub-command's help for details on how to use the generated script.\n";
 
