@@ -96,8 +96,9 @@ Completions childCompletions(const Command& c, const std::string& prefix) {
     answer.candidates.reserve(c.children().size());
     for (const Command* child : c.sortedChildren()) {
         if (!child->available() && !child->isHelpOf(c)) continue;
-        if (child->name().starts_with(prefix))
-            answer.candidates.push_back(candidateLine(child->name(), child->shortDesc));
+        const std::string_view name = child->nameView();
+        if (name.starts_with(prefix))
+            answer.candidates.push_back(candidateLine(name, child->shortDesc));
         answer.directive = Directive::NoFileFallback;
     }
     return answer;

@@ -1,12 +1,14 @@
 #include "cli/command.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "cli/template.hpp"
 
 namespace cli {
 
 std::string HelpText::str() const {
+    if (isLiteral_) return std::string(template_);
     if (!isTemplate_) return text_;
     const Placeholder values[] = {{"PROGRAM", text_}};
     return fillTemplate(template_, values);
@@ -49,12 +51,22 @@ bool Command::isHelpOf(const Command& p) const {
 bool Command::available() const {
     if (hidden) return false;
     if (parent_ && isHelpOf(*parent_)) return false;
-    if (runnable()) return true;
+    if (runnable() || childMaker_) return true;
     return std::any_of(children_.begin(), children_.end(),
                        [](const auto& c) { return c->available(); });
 }
 
+void Command::makeChildren() const {
+    Children made = std::exchange(childMaker_, nullptr)(*this);
+    children_.reserve(children_.size() + made.size());
+    for (std::unique_ptr<Command>& child : made) {
+        child->parent_ = this;
+        children_.push_back(std::move(child));
+    }
+}
+
 Command& Command::addChild(std::unique_ptr<Command> child) {
+    children();
     child->parent_ = this;
     // Commands have a handful of children: room for them all at once saves
     // regrowing the list child by child.
@@ -65,7 +77,7 @@ Command& Command::addChild(std::unique_ptr<Command> child) {
 
 std::vector<const Command*> Command::sortedChildren() const {
     std::vector<const Command*> sorted;
-    sorted.reserve(children_.size());
+    sorted.reserve(children().size());
     // Each child goes after those whose names are not greater: stable, and
     // without the scratch buffer a general sort asks for.
     const auto byName = [](const Command* a, const Command* b) {
@@ -77,7 +89,7 @@ std::vector<const Command*> Command::sortedChildren() const {
 }
 
 const Command* Command::findChild(const std::string& word) const {
-    for (const auto& c : children_)
+    for (const auto& c : children())
         if (c->nameView() == word || c->hasAlias(word)) return c.get();
     return nullptr;
 }

@@ -91,16 +91,27 @@ public:
         t.isTemplate_ = true;
         return t;
     }
+    /// The text `text` as it is, not copied: it must outlive the text, as a
+    /// literal does.
+    static HelpText literal(std::string_view text) {
+        HelpText t;
+        t.template_ = text;
+        t.isLiteral_ = true;
+        return t;
+    }
 
     /// The text, its template filled in.
     std::string str() const;
-    bool empty() const { return isTemplate_ ? str().empty() : text_.empty(); }
+    bool empty() const {
+        return isTemplate_ ? str().empty() : isLiteral_ ? template_.empty() : text_.empty();
+    }
     friend bool operator==(const HelpText& a, std::string_view b) { return a.str() == b; }
 
 private:
-    std::string text_;  ///< the text, or the program's name for a template
-    std::string_view template_;
+    std::string text_;           ///< the text, or the program's name for a template
+    std::string_view template_;  ///< the template, or the literal text
     bool isTemplate_ = false;
+    bool isLiteral_ = false;
 };
 
 using Args = std::vector<std::string>;
@@ -173,7 +184,18 @@ public:
     /// (its path, its root) without `parent` holding it: for a command that
     /// one run makes and the tree never holds.
     void placeBelow(const Command& parent) { parent_ = &parent; }
-    const std::vector<std::unique_ptr<Command>>& children() const { return children_; }
+    /// The children, made first where they are made on demand.
+    const std::vector<std::unique_ptr<Command>>& children() const {
+        if (childMaker_) makeChildren();
+        return children_;
+    }
+    using Children = std::vector<std::unique_ptr<Command>>;
+    /// Has `maker` make this command's children when they are first asked
+    /// for, from the command they go below (placed in its tree by then): for
+    /// a subtree that most runs never reach, such as the completion scripts'
+    /// commands on a Tab press. Until then the command counts as available
+    /// (unless hidden): `maker` must make at least one available child.
+    void makeChildrenLater(Children (*maker)(const Command& parent)) { childMaker_ = maker; }
     /// Children in ascending byte order of their names (stable).
     std::vector<const Command*> sortedChildren() const;
     /// The first child, in child order, whose name or alias is `word`.
@@ -190,7 +212,11 @@ public:
 
 private:
     const Command* parent_ = nullptr;
-    std::vector<std::unique_ptr<Command>> children_;
+    void makeChildren() const;
+
+    // Mutable for the children made on demand only: once made, they stay.
+    mutable Children children_;
+    mutable Children (*childMaker_)(const Command&) = nullptr;
     std::list<Flag> flags_;
 };
 

@@ -21,7 +21,7 @@ namespace {
 
 // The help texts name the program as @PROGRAM@, as the scripts do; they are
 // filled in only when help shows them.
-constexpr const char* kCompletionLong =
+constexpr std::string_view kCompletionLong =
     "Generate the autocompletion script for @PROGRAM@ for the specified shell.\n"
     "See each sub-command's help for details on how to use the generated script.\n";
 
@@ -180,8 +180,16 @@ void addCompletionCommand(Command& root) {
     completion->longDesc = HelpText::fromTemplate(kCompletionLong, root.name());
     completion->argsCheck = noArgs;
     completion->argsCompleter = nothingToComplete;
-    Command& added = root.addChild(std::move(completion));
-    for (const ShellEntry& entry : kShells) added.addChild(newShellCommand(entry, root.name()));
+    // A Tab press never needs the shells' commands: they are made when a
+    // line or help first reaches them.
+    completion->makeChildrenLater([](const Command& parent) {
+        Command::Children shells;
+        shells.reserve(std::size(kShells));
+        const std::string program = parent.root().name();
+        for (const ShellEntry& entry : kShells) shells.push_back(newShellCommand(entry, program));
+        return shells;
+    });
+    root.addChild(std::move(completion));
 }
 
 }  // namespace cli

@@ -35,11 +35,11 @@ void report(const FlagSet& flags, const Error& e, Io& io) {
     }
 }
 
-std::optional<Error> runCommand(Invocation& run, const Args& words, Io& io) {
+std::optional<Error> runCommand(Invocation& run, Args&& words, Io& io) {
     const Command& c = *run.command;
     bool helpRequested = false;
     if (c.disableFlagParsing) {
-        run.args = words;
+        run.args = std::move(words);
     } else {
         if (auto e = parseFlags(run.flags, words, run.args, run.values)) return e;
         helpRequested = run.flags.help() && run.values.value(*run.flags.help());
@@ -70,7 +70,7 @@ std::optional<Error> execute(const Command& root, const Args& args, Io& io) {
     }
     Invocation run{
         &c, r.word.empty() ? c.name() : std::move(r.word), {}, withHelpFlag(c), {}, request.get()};
-    std::optional<Error> failure = runCommand(run, r.args, io);
+    std::optional<Error> failure = runCommand(run, std::move(r.args), io);
     if (failure) report(run.flags, *failure, io);
     return failure;
 }

@@ -86,8 +86,14 @@ void writeAnswer(const Invocation& run, const Completions& answer, Io& io) {
     out << text;
     out.flush();
     // One write for the whole line: standard error is unbuffered.
-    errorOutput(request, io) << "Completion ended with directive: " +
-                                    directiveNames(answer.directive) + "\n";
+    const std::string names = directiveNames(answer.directive);
+    constexpr std::string_view kEnded = "Completion ended with directive: ";
+    std::string ended;
+    ended.reserve(kEnded.size() + names.size() + 1);
+    ended += kEnded;
+    ended += names;
+    ended += '\n';
+    errorOutput(request, io) << ended;
 }
 
 constexpr const char* kRequestUse = "__complete [command-line]";
@@ -102,7 +108,7 @@ static_assert(kRequestLong.starts_with(kRequestName), "the text names the comman
 std::unique_ptr<Command> newRequestCommand() {
     auto c = std::make_unique<Command>();
     c->use = kRequestUse;
-    c->aliases = {kRequestNoDescName};
+    c->aliases.emplace_back(kRequestNoDescName);
     c->shortDesc = "Request shell completion choices for the specified command-line";
     c->longDesc = HelpText::fromTemplate(kRequestLong, {});
     c->hidden = true;

@@ -48,7 +48,7 @@ std::unique_ptr<cli::Command> installCmd() {
     auto c = std::make_unique<cli::Command>();
     c->use = "install";
     c->shortDesc = "installs a package";
-    c->longDesc = "installs a package from the aur to the system.";
+    c->longDesc = cli::HelpText::literal("installs a package from the aur to the system.");
     c->action = [](const cli::Invocation& run, cli::Io& io) -> std::optional<cli::Error> {
         return toDispatcher(installPackage(run.args, io.out, io.err));
     };

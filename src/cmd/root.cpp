@@ -10,7 +10,8 @@ std::unique_ptr<cli::Command> rootCmd() {
     auto root = std::make_unique<cli::Command>();
     root->use = "velk";
     root->shortDesc = "Simple arch aur helper.";
-    root->longDesc = "Simple aur arch helper. It can manage packages for you";
+    root->longDesc =
+        cli::HelpText::literal("Simple aur arch helper. It can manage packages for you");
 
     // The order is part of the interface: it is the order in which
     // suggestions for a mistyped command are listed.

@@ -51,7 +51,7 @@ std::unique_ptr<cli::Command> uninstallCmd() {
     auto c = std::make_unique<cli::Command>();
     c->use = "uninstall";
     c->shortDesc = "uninstalls a package";
-    c->longDesc = "Uninstalls a package.";
+    c->longDesc = cli::HelpText::literal("Uninstalls a package.");
     c->action = [](const cli::Invocation& run, cli::Io& io) -> std::optional<cli::Error> {
         return toDispatcher(uninstallPackage(run.args, io.out, io.err));
     };
