@@ -40,7 +40,9 @@ namespace sys {
 ///   runs several) and, from the runner's wait, to every process they
 ///   started (found through /proc, where it is of velk's pid namespace), as
 ///   the terminal would have sent it to the whole group; kFollowUpMs later,
-///   with the children still running, to those started meanwhile.
+///   with the children still running, to those started meanwhile and to
+///   those that have run another program since (a signal between fork and
+///   exec goes to a handler that exec then forgets).
 /// A signal that arrives while no child runs goes to the next child that
 /// starts, and one that arrives while a child is being started (when even
 /// the terminal's misses it) goes to that child as soon as it is there.
