@@ -474,12 +474,17 @@ private:
             if (o != by.end() && o->second && o->second->kind == CloneOutcome::Kind::Unusable)
                 forget(o->first);
         }
+        // A failure is told before a clone that was not tried for it.
         for (size_t i : cloning) {
             const PlanBase& b = plan_.bases[i];
             const auto o = by.find(b.name);
-            if (o == by.end() || !o->second) return failNeed(b.needs.front(), "not cloned");
-            if (o->second->kind != CloneOutcome::Kind::Cloned)
+            if (o != by.end() && o->second && o->second->kind != CloneOutcome::Kind::Cloned)
                 return failNeed(b.needs.front(), o->second->text);
+        }
+        for (size_t i : cloning) {
+            const PlanBase& b = plan_.bases[i];
+            const auto o = by.find(b.name);
+            if (o == by.end() || !o->second) return failNeed(b.needs.front(), "interrupted");
         }
         for (size_t i : cloning) {
             const PlanBase& b = plan_.bases[i];

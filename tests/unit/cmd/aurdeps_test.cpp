@@ -901,4 +901,82 @@ TEST(AurDepsLevels, ANameFromTheRpcTheAurCannotHoldEndsItBeforeItsClone) {
     }
 }
 
+// Logs a level's questions as one entry, and when clones start and are
+// waited for.
+struct Pipelined : FakeWorld {
+    LevelAnswers askLevel(const Strings& deps, const Strings& names) override {
+        std::string line = "level";
+        for (const auto& d : deps) line += " " + d;
+        line += " |";
+        for (const auto& n : names) line += " " + n;
+        log.push_back(line);
+        return World::askLevel(deps, names);
+    }
+    void startClones(const Strings& names) override {
+        for (const auto& n : names) log.push_back("start " + n);
+        World::startClones(names);
+    }
+    std::vector<Cloned> finishClones() override {
+        log.push_back("finish");
+        return World::finishClones();
+    }
+};
+
+// Below the names typed, a level's names go to pacman and the RPC at once;
+// the bases the records name clone while the next level is asked, and what
+// their .SRCINFOs say is what is built: a dependency a .SRCINFO adds is
+// resolved, one only its record had is never built.
+TEST(AurDepsLevels, TheRecordsGiveTheNextLevelAndTheClonesWhatIsBuilt) {
+    Pipelined world;
+    world.aur = {{"a", srcinfo("a", {"depends = b"})},
+                 {"b", srcinfo("b", {"depends = c", "depends = e"})},
+                 {"c", srcinfo("c", {})},
+                 {"d", srcinfo("d", {})},
+                 {"e", srcinfo("e", {})}};
+    cmd::rpc::Package b = rpcPackage("b", "b");
+    b.depends = {"c", "d", "r"};
+    world.rpcPackages = {b, rpcPackage("c", "c"), rpcPackage("d", "d")};
+    world.repos = {"r"};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"a"}, world, out, err));
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(),
+              withUrl("cloning: a\naur dependencies: b\ncloning: b\naur dependencies: c d\n"
+                      "cloning: c\ncloning: d\naur dependencies: e\ncloning: e\n") +
+                  "building/installing: c\nbuilding/installing: e\nbuilding/installing: b\n"
+                  "building/installing: a\ninstall successful\n");
+    Strings steps;
+    for (const auto& entry : world.log)
+        if (entry.rfind("build", 0) != 0 && entry.rfind("remove", 0) != 0 &&
+            entry.rfind("-Qq", 0) != 0)
+            steps.push_back(entry);
+    // b starts to clone before the level its record gives is asked, and is
+    // waited for only once no record names more; then e, which only b's
+    // .SRCINFO has, is asked and, unknown to the RPC, cloned by its name.
+    EXPECT_EQ(steps, (Strings{"clone a",
+                              "level b |",
+                              "-T b",
+                              "-Sp b",
+                              "info b",
+                              "start b",
+                              "level c d r | c d r",
+                              "-T c d r",
+                              "-Sp c d r",
+                              "info c d r",
+                              "start c",
+                              "start d",
+                              "finish",
+                              "clone b",
+                              "clone c",
+                              "clone d",
+                              "level e | e",
+                              "-T e",
+                              "-Sp e",
+                              "info e",
+                              "provides e",
+                              "clone e"}));
+    EXPECT_EQ(logged(world.log, "build"),
+              (Strings{"build c --asdeps", "build e --asdeps", "build b --asdeps", "build a"}));
+}
+
 }  // namespace
