@@ -3,7 +3,6 @@
 // made and checked through sys.
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <deque>
 #include <map>
 #include <utility>
@@ -40,13 +39,7 @@ struct Ahead {
 
     pacman::Runner notePacman() {
         return [this](const sys::Child& c) {
-            if (!child) {
-                child = c;
-                child->captured = nullptr;
-                child->split = &split;
-                child->splitLimit = pacman::kMaxAnswer;
-                child->splitErrLimit = pacman::kMaxAnswer;
-            }
+            if (!child) child = pacman::splitChild(c, split);
             return sys::Split{};
         };
     }
@@ -135,6 +128,8 @@ public:
 
     LevelAnswers askLevel(const std::vector<std::string>& deps,
                           const std::vector<std::string>& names) override {
+        // Nothing to run beside pacman: -Sp only for what -T leaves.
+        if (names.empty() && queued_.empty()) return World::askLevel(deps, names);
         Ahead t, sp, info;
         (void)pacman::unsatisfied(deps, t.notePacman());
         (void)pacman::notInRepositories(deps, sp.notePacman());
@@ -146,7 +141,10 @@ public:
         runClones(sys::kMaxJobs - ahead.size(), ahead);
         const auto replay = [this](Ahead& a) -> pacman::Runner {
             return [this, &a](const sys::Child& c) {
-                if (auto got = a.first()) return fromPacman(std::move(*got));
+                if (auto got = a.first()) {
+                    pacman::ended(got->outcome, guard_);
+                    return std::move(*got);
+                }
                 return pacman_(c);
             };
         };
@@ -301,19 +299,6 @@ private:
             if (!got || got->kind != CloneOutcome::Kind::Cloned) cloneFailed_ = true;
             cloned_.push_back({names[i], std::move(got)});
         }
-    }
-
-    // pacman, interrupted, exits with 128 + the signal after unlocking its
-    // database: told as the signal, as the runner of pacman_ tells it.
-    sys::Split fromPacman(sys::Split s) {
-        sys::Outcome& o = s.outcome;
-        if (o.kind == sys::Outcome::Kind::Exited &&
-            (o.code == 128 + SIGINT || o.code == 128 + SIGHUP)) {
-            o.kind = sys::Outcome::Kind::Signaled;
-            o.code -= 128;
-            if (o.code == SIGINT) guard_.childInterrupted(SIGINT);
-        }
-        return s;
     }
 
     sys::Child gitClone(const std::string& name, std::string& captured) {
