@@ -386,6 +386,7 @@ private:
     // edges. nullopt after an error.
     std::optional<std::vector<Edge>> place(std::vector<Wanted>& next) {
         std::vector<Wanted> bases, byName;
+        std::map<std::string, size_t> inBases;  // base -> its place in `bases`
         for (Wanted& w : next) {
             std::optional<rpc::Package> record;
             if (const auto r = records_.find(w.name); r != records_.end()) {
@@ -404,10 +405,12 @@ private:
             if (base != w.name) via_[w.name] = base;
             if (PlanBase* b = inPlan(base)) {
                 attach(*b, w.needs);
-            } else if (Wanted* other = pending(bases, base)) {
-                other->needs.insert(other->needs.end(), w.needs.begin(), w.needs.end());
-                mergeRecord(*other, *record);
+            } else if (const auto other = inBases.find(base); other != inBases.end()) {
+                Wanted& o = bases[other->second];
+                o.needs.insert(o.needs.end(), w.needs.begin(), w.needs.end());
+                mergeRecord(o, *record);
             } else {
+                inBases[base] = bases.size();
                 bases.push_back({base, std::move(w.needs), std::move(record)});
             }
         }
