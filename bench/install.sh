@@ -318,4 +318,4 @@ printf '\none pacman -T: %s ms, one pacman -Sp: %s ms, one git clone: %s ms\n' \
     "$(cost bash -c "rm -rf '$work/run/c' && env -i ${env_vars[*]@Q} git clone -q https://aur.archlinux.org/chain-01 '$work/run/c'")"
 echo "(one run each; velk with the real git and pacman ($("$real_pacman" --version | sed -n 's/.*\(Pacman v[^ ]*\).*/\1/p')),"
 echo " a sync database of $packages packages ($(du -k "$work/db/sync/bench.db" | cut -f1) KiB), $installed installed;"
-echo " delay: before each clone; processes: all velk started, by the wrappers' log)"
+echo " delay: before each clone and each RPC answer; processes: all velk started, by the wrappers' log)"
