@@ -62,9 +62,10 @@ struct BuildOutcome {
 
 /// The answers to the three questions of a level of the graph.
 struct LevelAnswers {
-    WorldReply<std::vector<std::string>> unsatisfied;        ///< of the dependencies
-    WorldReply<std::vector<std::string>> notInRepositories;  ///< of the unsatisfied ones
-    WorldReply<std::vector<rpc::Package>> info;              ///< of the names (none: not asked)
+    WorldReply<std::vector<std::string>> unsatisfied;  ///< of the dependencies
+    WorldReply<std::vector<std::string>>
+        notInRepositories;                       ///< of those asked (all, or the unsatisfied)
+    WorldReply<std::vector<rpc::Package>> info;  ///< of the names (none: not asked)
 };
 
 /// A clone started by startClones(), and how it went (nullopt: not tried).
