@@ -62,10 +62,13 @@ struct BuildOutcome {
 
 /// The answers to the three questions of a level of the graph.
 struct LevelAnswers {
-    WorldReply<std::vector<std::string>> unsatisfied;  ///< of the dependencies
-    WorldReply<std::vector<std::string>>
-        notInRepositories;                       ///< of those asked (all, or the unsatisfied)
-    WorldReply<std::vector<rpc::Package>> info;  ///< of the names (none: not asked)
+    /// Of the dependencies, those no installed package satisfies.
+    WorldReply<std::vector<std::string>> unsatisfied;
+    /// Of those asked (all, or the unsatisfied), those the sync
+    /// repositories cannot satisfy.
+    WorldReply<std::vector<std::string>> notInRepositories;
+    /// The AUR's packages of the names (none: not asked).
+    WorldReply<std::vector<rpc::Package>> info;
 };
 
 /// A clone started by startClones(), and how it went (nullopt: not tried).
