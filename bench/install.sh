@@ -19,12 +19,15 @@
 # fails the install instead of going uncounted. A wrapper adds a /bin/sh
 # start (about a millisecond) to the wall time. The git wrapper can wait
 # before each clone (BENCH_CLONE_DELAY_MS, here 0 and 200), as a real AUR
-# further away would.
+# further away would. curl is a stand-in for the AUR's RPC: after the same
+# wait it answers an info request from the records the bench wrote beside
+# each repository (name, base, version, depends), and a search with nothing.
 #
 # The minimum: one clone and one makepkg per package, and for each level of
 # the dependency graph one pacman call of each kind it needs: -T where the
-# level has dependencies, -Sp where -T leaves any unsatisfied, -Q where the
-# level holds AUR packages to build.
+# level has dependencies, -Sp where -T leaves any unsatisfied, one RPC
+# request where it holds AUR packages; and one -Q for a plan that holds AUR
+# packages to build.
 set -euo pipefail
 velk=$(readlink -f "${1:?usage: bench/install.sh VELK}")
 
@@ -37,11 +40,12 @@ done
 real_pacman=$(command -v pacman)
 real_git=$(command -v git)
 real_vercmp=$(command -v vercmp || true)
+real_awk=$(command -v awk)
 sleep_bin=$(command -v sleep)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk-bench-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work"/{bin,db/local,db/sync,gen,root,cache,aur,src,home,run}
+mkdir -p "$work"/{bin,db/local,db/sync,gen,root,cache,aur,rpc,src,home,run}
 log=$work/calls.log
 
 # --- the sync and local databases ---------------------------------------------
@@ -153,6 +157,22 @@ wrapper pacman "exec '$real_pacman' --config '$work/pacman.conf' \"\$@\""
 wrapper git "if [ \"\$1\" = clone ] && [ \"\${BENCH_CLONE_DELAY_MS:-0}\" -gt 0 ]; then" \
     "    '$sleep_bin' \"\$(printf '%d.%03d' \$((BENCH_CLONE_DELAY_MS / 1000)) \$((BENCH_CLONE_DELAY_MS % 1000)))\"" \
     "fi" "exec '$real_git' \"\$@\""
+delay_line="if [ \"\${BENCH_CLONE_DELAY_MS:-0}\" -gt 0 ]; then '$sleep_bin' \"\$(printf '%d.%03d' \$((BENCH_CLONE_DELAY_MS / 1000)) \$((BENCH_CLONE_DELAY_MS % 1000)))\"; fi"
+# The URL is curl's last argument; each arg[]=NAME of an info request is
+# answered with the record $work/rpc/NAME where there is one.
+wrapper curl "$delay_line" 'for url; do :; done' \
+    "case \"\$url\" in" \
+    "*/rpc/v5/info\\?*) exec '$real_awk' -v url=\"\$url\" -v dir='$work/rpc' 'BEGIN {" \
+    '    n = split(substr(url, index(url, "?") + 1), args, "&"); out = ""; c = 0' \
+    '    for (i = 1; i <= n; i++) {' \
+    '        f = dir "/" substr(args[i], 7)' \
+    '        if ((getline line < f) > 0) { out = out (c ? "," : "") line; c++ }' \
+    '        close(f)' \
+    '    }' \
+    '    printf "{\"version\":5,\"type\":\"multiinfo\",\"resultcount\":%d,\"results\":[%s]}", c, out' \
+    "}';;" \
+    "*) printf '%s' '{\"version\":5,\"type\":\"search\",\"resultcount\":0,\"results\":[]}';;" \
+    "esac"
 wrapper makepkg "exit 0"
 if [[ -n $real_vercmp ]]; then
     wrapper vercmp "exec '$real_vercmp' \"\$@\""
@@ -180,6 +200,15 @@ aur_package() {
         printf '\npkgname = %s\n' "$name"
     } >"$src/.SRCINFO"
     printf 'pkgname=%s\npkgver=1\npkgrel=1\narch=(any)\n' "$name" >"$src/PKGBUILD"
+    {
+        printf '{"Name":"%s","PackageBase":"%s","Version":"1-1","Depends":[' "$name" "$name"
+        local sep=''
+        for dep in "$@"; do
+            printf '%s"%s"' "$sep" "$dep"
+            sep=,
+        done
+        printf ']}\n'
+    } >"$work/rpc/$name"
     "$real_git" init -q --bare "$work/aur/$name"
     "$real_git" --git-dir="$work/aur/$name" --work-tree="$src" add PKGBUILD .SRCINFO
     "$real_git" --git-dir="$work/aur/$name" --work-tree="$src" -c user.name=bench \
@@ -226,12 +255,12 @@ now() { date +%s%N; }
 # expression), whatever order their options come in.
 count() { grep -Ec -- "$1" "$log" || true; }
 
-printf '%-32s %6s %8s  %9s %7s  %5s %5s %5s %5s %7s\n' install "delay" "wall s" processes minimum \
-    git -T -Sp -Q makepkg
+printf '%-32s %6s %8s  %9s %7s  %5s %5s %5s %5s %5s %7s\n' install "delay" "wall s" processes minimum \
+    git -T -Sp -Q rpc makepkg
 for delay in ${BENCH_CLONE_DELAYS:-0 200}; do
     for s in "${scenarios[@]}"; do
         IFS='|' read -r target label aur dep_levels aur_levels <<<"$s"
-        minimum=$((2 * (1 + aur) + 2 * dep_levels + aur_levels))
+        minimum=$((2 * (1 + aur) + 2 * dep_levels + aur_levels + (aur > 0)))
         dir=$work/run/$target-$delay
         mkdir "$dir"
         : >"$log"
@@ -245,10 +274,10 @@ for delay in ${BENCH_CLONE_DELAYS:-0 200}; do
                 "$(head -n 1 "$work/err")"
             continue
         fi
-        printf '%-32s %3s ms %8s  %9s %7s  %5s %5s %5s %5s %7s\n' "$label" "$delay" \
+        printf '%-32s %3s ms %8s  %9s %7s  %5s %5s %5s %5s %5s %7s\n' "$label" "$delay" \
             "$(awk -v ns=$((end - start)) 'BEGIN {printf "%.2f", ns / 1e9}')" "$(wc -l <"$log")" \
             "$minimum" "$(count '^git clone ')" "$(count '^pacman (.* )?-T')" "$(count '^pacman (.* )?-S[a-z]*p')" \
-            "$(count '^pacman (.* )?-Q')" "$(count '^makepkg ')"
+            "$(count '^pacman (.* )?-Q')" "$(count '^curl ')" "$(count '^makepkg ')"
     done
 done
 # velk's own instructions (callgrind, velk alone: not the tools it starts)
@@ -289,4 +318,4 @@ printf '\none pacman -T: %s ms, one pacman -Sp: %s ms, one git clone: %s ms\n' \
     "$(cost bash -c "rm -rf '$work/run/c' && env -i ${env_vars[*]@Q} git clone -q https://aur.archlinux.org/chain-01 '$work/run/c'")"
 echo "(one run each; velk with the real git and pacman ($("$real_pacman" --version | sed -n 's/.*\(Pacman v[^ ]*\).*/\1/p')),"
 echo " a sync database of $packages packages ($(du -k "$work/db/sync/bench.db" | cut -f1) KiB), $installed installed;"
-echo " delay: before each clone; processes: all velk started, by the wrappers' log)"
+echo " delay: before each clone and each RPC answer; processes: all velk started, by the wrappers' log)"

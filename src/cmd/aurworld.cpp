@@ -3,7 +3,9 @@
 // made and checked through sys.
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <map>
+#include <utility>
 
 #include "base/os_texts.hpp"
 #include "base/quote.hpp"
@@ -25,6 +27,39 @@ namespace {
 
 // A .SRCINFO of a real package is a few kilobytes.
 constexpr std::size_t kMaxSrcinfo = 1 << 20;
+
+// A question's first tool call, run ahead together with others': the
+// question is asked once through a runner that only notes the child it
+// would start, that child runs, and the question is asked again through a
+// runner that gives its first call what that child got and runs any
+// further one as ever. The same arguments make the same first call.
+struct Ahead {
+    std::optional<sys::Child> child;
+    sys::Split split;
+    bool used = false;
+
+    pacman::Runner notePacman() {
+        return [this](const sys::Child& c) {
+            if (!child) child = pacman::splitChild(c, split);
+            return sys::Split{};
+        };
+    }
+    sys::SplitRunner noteSplit() {
+        return
+            [this](const std::string& program, const std::vector<std::string>& args, size_t limit) {
+                if (!child)
+                    child = sys::Child{
+                        .program = program, .args = args, .split = &split, .splitLimit = limit};
+                return sys::Split{};
+            };
+    }
+    // The first answer, if it is still to be given.
+    std::optional<sys::Split> first() {
+        if (used || !child) return std::nullopt;
+        used = true;
+        return std::move(split);
+    }
+};
 
 // "TOOL failed: REASON", then what the tool printed, on the next lines.
 std::string failure(const char* what, const sys::Outcome& o, const std::string& captured) {
@@ -81,6 +116,54 @@ public:
             if (ended[i].kind != sys::Outcome::Kind::NotRun)
                 got[i] = cloned(names[i], ended[i], captured[i]);
         return got;
+    }
+
+    void startClones(const std::vector<std::string>& names) override {
+        queued_.insert(queued_.end(), names.begin(), names.end());
+    }
+
+    std::vector<Cloned> finishClones() override {
+        while (!queued_.empty()) runClones(queued_.size(), {});
+        return std::exchange(cloned_, {});
+    }
+
+    LevelAnswers askLevel(const std::vector<std::string>& deps,
+                          const std::vector<std::string>& names) override {
+        // Nothing to run beside pacman: -Sp only for what -T leaves.
+        if (names.empty() && queued_.empty()) return World::askLevel(deps, names);
+        Ahead t, sp, info;
+        (void)pacman::unsatisfied(deps, t.notePacman());
+        (void)pacman::notInRepositories(deps, sp.notePacman());
+        if (!names.empty()) (void)rpc::info(aurUrl_, names, info.noteSplit());
+        std::vector<Ahead*> ahead;
+        for (Ahead* a : {&t, &sp, &info})
+            if (a->child) ahead.push_back(a);
+        // The clones started meanwhile fill what the questions leave free.
+        runClones(sys::kMaxJobs - ahead.size(), ahead);
+        const auto replay = [this](Ahead& a) -> pacman::Runner {
+            return [this, &a](const sys::Child& c) {
+                if (auto got = a.first()) {
+                    pacman::ended(got->outcome, guard_);
+                    return std::move(*got);
+                }
+                return pacman_(c);
+            };
+        };
+        LevelAnswers r;
+        auto unsatisfied = pacman::unsatisfied(deps, replay(t));
+        r.unsatisfied = {std::move(unsatisfied.value), std::move(unsatisfied.error)};
+        auto repos = pacman::notInRepositories(deps, replay(sp));
+        r.notInRepositories = {std::move(repos.value), std::move(repos.error)};
+        if (!names.empty()) {
+            auto found = rpc::info(aurUrl_, names,
+                                   [&info](const std::string& program,
+                                           const std::vector<std::string>& args, size_t limit) {
+                                       if (auto got = info.first()) return std::move(*got);
+                                       return sys::runSplit(program, args, limit);
+                                   });
+            r.info = {std::move(found.value), std::move(found.error)};
+        }
+        return r;
     }
 
     bool holdsPkgbuild(const std::string& name) override {
@@ -195,6 +278,35 @@ public:
     }
 
 private:
+    // Runs the `ahead` questions' calls and up to `most` of the clones
+    // queued, together, at most kMaxJobs at once. Once a clone has failed,
+    // none queued starts: they are told as not tried.
+    void runClones(size_t most, const std::vector<Ahead*>& ahead) {
+        std::vector<sys::Child> children;
+        for (Ahead* a : ahead) children.push_back(*a->child);
+        std::vector<std::string> names;
+        while (!queued_.empty() && names.size() < most) {
+            names.push_back(queued_.front());
+            queued_.pop_front();
+            if (cloneFailed_) cloned_.push_back({names.back(), std::nullopt});
+        }
+        if (cloneFailed_) names.clear();
+        std::vector<std::string> captured(names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            children.push_back(gitClone(names[i], captured[i]));
+        const std::vector<sys::Outcome> ended =
+            sys::runAll(children, sys::kMaxJobs,
+                        ahead.empty() ? sys::OnFailure::StartNoMore : sys::OnFailure::RunTheRest);
+        for (size_t i = 0; i < ahead.size(); ++i) ahead[i]->split.outcome = ended[i];
+        for (size_t i = 0; i < names.size(); ++i) {
+            const sys::Outcome& o = ended[ahead.size() + i];
+            std::optional<CloneOutcome> got;
+            if (o.kind != sys::Outcome::Kind::NotRun) got = cloned(names[i], o, captured[i]);
+            if (!got || got->kind != CloneOutcome::Kind::Cloned) cloneFailed_ = true;
+            cloned_.push_back({names[i], std::move(got)});
+        }
+    }
+
     sys::Child gitClone(const std::string& name, std::string& captured) {
         return {.program = "git",
                 .args = {"clone", rpc::cloneUrl(aurUrl_, name)},
@@ -328,6 +440,9 @@ private:
     pacman::Runner pacman_;
     std::map<std::string, sys::DirectoryId> made_;       // made by this run, not yet removed
     std::map<std::string, sys::CheckedDirectory> dirs_;  // clones checked after git
+    std::deque<std::string> queued_;                     // started, not yet run
+    std::vector<Cloned> cloned_;                         // run, not yet told
+    bool cloneFailed_ = false;                           // no queued clone starts
 };
 
 }  // namespace

@@ -88,22 +88,29 @@ sys::Split askRepositories(const Runner& run, const std::vector<std::string>& de
 
 }  // namespace
 
+sys::Child splitChild(const sys::Child& child, sys::Split& into) {
+    sys::Child c = child;
+    c.captured = nullptr;
+    c.split = &into;
+    c.splitLimit = kMaxAnswer;
+    c.splitErrLimit = kMaxAnswer;
+    return c;
+}
+
+void ended(sys::Outcome& o, sys::InterruptGuard& guard) {
+    if (o.kind == sys::Outcome::Kind::Exited &&
+        (o.code == 128 + SIGINT || o.code == 128 + SIGHUP)) {
+        o.kind = sys::Outcome::Kind::Signaled;
+        o.code -= 128;
+        if (o.code == SIGINT) guard.childInterrupted(SIGINT);
+    }
+}
+
 Runner systemRunner(sys::InterruptGuard& guard) {
     return [&guard](const sys::Child& child) {
         sys::Split s;
-        sys::Child c = child;
-        c.captured = nullptr;
-        c.split = &s;
-        c.splitLimit = kMaxAnswer;
-        c.splitErrLimit = kMaxAnswer;
-        s.outcome = sys::run(c);
-        sys::Outcome& o = s.outcome;
-        if (o.kind == sys::Outcome::Kind::Exited &&
-            (o.code == 128 + SIGINT || o.code == 128 + SIGHUP)) {
-            o.kind = sys::Outcome::Kind::Signaled;
-            o.code -= 128;
-            if (o.code == SIGINT) guard.childInterrupted(SIGINT);
-        }
+        s.outcome = sys::run(splitChild(child, s));
+        ended(s.outcome, guard);
         return s;
     };
 }

@@ -60,6 +60,14 @@ inline constexpr size_t kMaxAnswer = 1 << 20;
 /// tool.
 Runner systemRunner(sys::InterruptGuard& guard);
 
+/// `child` as systemRunner() runs it, its output split into `into`: for a
+/// caller that runs it with others at once (sys::runAll).
+sys::Child splitChild(const sys::Child& child, sys::Split& into);
+
+/// How pacman ended, `o`, as systemRunner() tells it: 128 + SIGINT or
+/// SIGHUP is the signal, an interruption noted on `guard`.
+void ended(sys::Outcome& o, sys::InterruptGuard& guard);
+
 /// Of `deps` (dependency strings), those that no installed package
 /// satisfies, in the order given: one `pacman -T -- DEP...` (status 127 and
 /// the unsatisfied ones on standard output, 0 when there are none). With no

@@ -31,6 +31,19 @@ std::optional<std::string> nameProblem(const std::string& name) {
     return packageNameProblem(name);
 }
 
+// The record of a provider found by a search, which tells no more than that.
+rpc::Package recordOf(const rpc::Found& found) {
+    rpc::Package record;
+    static_cast<rpc::Found&>(record) = found;
+    return record;
+}
+
+// An edge of the graph: the base at this place of the plan needs `dep`.
+struct Edge {
+    size_t base;
+    std::string dep;
+};
+
 Wanted* pending(std::vector<Wanted>& level, const std::string& name) {
     for (Wanted& w : level)
         if (w.name == name) return &w;
@@ -53,13 +66,23 @@ public:
             else
                 level.push_back({t, {n}, std::nullopt});
         }
-        while (!level.empty()) {
-            const size_t first = plan_.bases.size();
-            if (!cloneLevel(level) || !readFrom(first)) return std::nullopt;
-            auto next = nextLevel(first);
+        if (!cloneLevel(level) || !readFrom(0)) return std::nullopt;
+        std::vector<Edge> edges;
+        if (!edgesOf(0, edges)) return std::nullopt;
+        bool top = true;
+        for (;;) {
+            if (edges.empty()) {
+                // What the records named is asked; the clones now tell.
+                if (cloning_.empty()) break;
+                if (!settle(edges)) return std::nullopt;
+                continue;
+            }
+            auto next = step(edges, top);
             if (!next) return std::nullopt;
-            level = std::move(*next);
+            edges = std::move(*next);
+            top = false;
         }
+        prune();
         return std::move(plan_);
     }
 
@@ -84,11 +107,15 @@ private:
         return true;
     }
 
-    // Prepares and clones every one of `ws` at once, after their lines.
-    bool cloneAll(const std::vector<Wanted>& ws) {
+    // Prepares every one of `ws` and prints their lines: their names, or
+    // nullopt after an error.
+    std::optional<std::vector<std::string>> announce(const std::vector<Wanted>& ws) {
         std::vector<std::string> names;
         for (const Wanted& w : ws) {
-            if (auto why = world_.prepareClone(w.name)) return failClone(w, *why);
+            if (auto why = world_.prepareClone(w.name)) {
+                failClone(w, *why);
+                return std::nullopt;
+            }
             clones_.push_back(w.name);
             names.push_back(w.name);
         }
@@ -96,7 +123,14 @@ private:
             out_ << "cloning: " << rpc::shownUrl(world_.aurUrl()) << '/' << shown(name) << '\n';
         out_.flush();
         err_.flush();
-        const std::vector<std::optional<CloneOutcome>> got = world_.cloneAll(names);
+        return names;
+    }
+
+    // Prepares and clones every one of `ws` at once, after their lines.
+    bool cloneAll(const std::vector<Wanted>& ws) {
+        const auto names = announce(ws);
+        if (!names) return false;
+        const std::vector<std::optional<CloneOutcome>> got = world_.cloneAll(*names);
         // What is not velk's own stays where it is, whichever failure is told.
         for (size_t i = 0; i < ws.size(); ++i)
             if (got[i] && got[i]->kind == CloneOutcome::Kind::Unusable) forget(ws[i].name);
@@ -131,8 +165,7 @@ private:
             } else {
                 auto provider = provide(w);
                 if (!provider) return std::nullopt;
-                record = rpc::Package{};
-                static_cast<rpc::Found&>(*record) = *provider;
+                record = recordOf(*provider);
             }
             const std::string& base = record->base;
             if (base == w.name)
@@ -149,17 +182,26 @@ private:
         return bases;
     }
 
-    // The one AUR package that provides the name `w`, through the RPC.
-    std::optional<rpc::Found> provide(const Wanted& w) {
+    // The one AUR package that provides the name `w`, through the RPC, into
+    // `one` (left empty where none does); false after an error.
+    bool oneProvider(const Wanted& w, std::optional<rpc::Found>& one) {
         auto found = world_.aurProviders(w.name);
-        if (found.error) return fail(w, *found.error);
+        if (found.error) return failNeed(w.needs.front(), *found.error);
         auto pick = rpc::pickProvider(w.name, found.value);
         if (pick.error)
-            return fail(w, *pick.error + advice::providerChoice(rpc::sortedNames(found.value)));
-        if (pick.value) {
-            if (!nameFromRpc(w, *pick.value)) return std::nullopt;
-            return pick.value;
-        }
+            return failNeed(w.needs.front(),
+                            *pick.error + advice::providerChoice(rpc::sortedNames(found.value)));
+        if (pick.value && !nameFromRpc(w, *pick.value)) return false;
+        one = std::move(pick.value);
+        return true;
+    }
+
+    // The one AUR package that provides the name `w`, or the error that
+    // none does.
+    std::optional<rpc::Found> provide(const Wanted& w) {
+        std::optional<rpc::Found> one;
+        if (!oneProvider(w, one)) return std::nullopt;
+        if (one) return one;
         if (!typedByName(w)) return fail(w, kNotFound);
         auto repos = world_.notInRepositories({w.name});
         if (repos.error) return fail(w, *repos.error);
@@ -203,7 +245,14 @@ private:
 
     // Reads the .SRCINFO of every base from `first` on.
     bool readFrom(size_t first) {
-        for (size_t i = first; i < plan_.bases.size(); ++i) {
+        for (size_t i = first; i < plan_.bases.size(); ++i)
+            if (!readBase(i)) return false;
+        return true;
+    }
+
+    // Reads the .SRCINFO of the base `i`.
+    bool readBase(size_t i) {
+        {
             PlanBase& b = plan_.bases[i];
             auto read = world_.readSrcinfo(b.name);
             if (read.error) {
@@ -216,7 +265,7 @@ private:
                 // show what it builds.
                 for (const Need& n : b.needs)
                     if (!(n.by.empty() && n.dep == b.name)) return failNeed(n, kNotFound);
-                continue;
+                return true;
             }
             srcinfo::Parsed parsed = srcinfo::parse(*read.value);
             if (!parsed.info) {
@@ -241,42 +290,76 @@ private:
         return true;
     }
 
-    // The AUR packages that the bases from `first` on need and the plan does
-    // not hold yet: the next level, after its "aur dependencies:" line.
-    std::optional<std::vector<Wanted>> nextLevel(size_t first) {
-        std::vector<std::pair<size_t, std::string>> edges;  // base, dependency string
+    // The dependency strings of the bases from `first` on, read from their
+    // .SRCINFO, added to `edges`; false after an error.
+    bool edgesOf(size_t first, std::vector<Edge>& edges) {
+        for (size_t i = first; i < plan_.bases.size(); ++i)
+            if (!srcinfoEdges(i, edges)) return false;
+        return true;
+    }
+
+    // The .SRCINFO's dependencies of the base `i` that its record did not
+    // name (all of them where it had none), added to `edges`.
+    bool srcinfoEdges(size_t i, std::vector<Edge>& edges) {
+        const PlanBase& b = plan_.bases[i];
+        if (!b.info) return true;
+        std::vector<std::string> deps;
+        if (auto bad = checkedDependencies(b, deps)) {
+            err_ << "error: " << *bad << '\n';
+            return false;
+        }
+        const std::set<std::string>& walked = walked_[b.name];
+        for (std::string& d : deps)
+            if (walked.count(d) == 0) edges.push_back({i, std::move(d)});
+        return true;
+    }
+
+    // One level: what `edges` lead to is asked (pacman, and the RPC for
+    // the names it may have to know), the AUR's names get their bases, the
+    // bases the RPC named start to clone, and the dependencies that their
+    // records give are the next level's edges. nullopt after an error.
+    std::optional<std::vector<Edge>> step(const std::vector<Edge>& edges, bool top) {
         std::vector<std::string> all;
         std::set<std::string> seen;
-        for (size_t i = first; i < plan_.bases.size(); ++i) {
-            const PlanBase& b = plan_.bases[i];
-            if (!b.info) continue;
-            std::vector<std::string> deps;
-            if (auto bad = checkedDependencies(b, deps)) {
-                err_ << "error: " << *bad << '\n';
+        for (const Edge& e : edges)
+            if (seen.insert(e.dep).second) all.push_back(e.dep);
+        std::vector<std::string> open, names;
+        std::set<std::string> named;
+        for (const std::string& dep : all) {
+            if (fromAur_.count(dep) != 0) continue;
+            open.push_back(dep);
+            const std::string name = srcinfo::splitDependency(dep).name;
+            // Below the names typed, the RPC is asked with pacman; right
+            // below them only for what pacman leaves to the AUR, so that an
+            // install with no AUR dependency asks it nothing.
+            if (!top && !rpcDown_ && asked_.count(name) == 0 && !known(name) &&
+                named.insert(name).second)
+                names.push_back(name);
+        }
+        if (!open.empty()) {
+            LevelAnswers a = world_.askLevel(open, names);
+            if (auto why = a.unsatisfied.error ? a.unsatisfied.error : a.notInRepositories.error) {
+                err_ << "error: cannot check the dependencies of "
+                     << shown(plan_.bases[edges.front().base].name) << ": " << *why << '\n';
                 return std::nullopt;
             }
-            for (std::string& d : deps) {
-                if (seen.insert(d).second) all.push_back(d);
-                edges.emplace_back(i, std::move(d));
-            }
-        }
-        if (edges.empty()) return std::vector<Wanted>{};
-        if (auto why = ask(all)) {
-            err_ << "error: cannot check the dependencies of "
-                 << shown(plan_.bases[edges.front().first].name) << ": " << *why << '\n';
-            return std::nullopt;
+            const std::set<std::string> missing(a.unsatisfied.value.begin(),
+                                                a.unsatisfied.value.end());
+            // What is not the AUR's makepkg -s installs.
+            const std::set<std::string> notInRepos(a.notInRepositories.value.begin(),
+                                                   a.notInRepositories.value.end());
+            for (const std::string& dep : open)
+                fromAur_[dep] = missing.count(dep) != 0 && notInRepos.count(dep) != 0;
+            learn(names, std::move(a.info));
         }
         std::vector<Wanted> next;
         std::map<std::string, size_t> inNext;  // name -> its place in `next`
         std::vector<std::string> fresh;
-        for (const auto& [i, dep] : edges) {
-            if (!fromAur_.at(dep)) continue;
-            const std::string name = srcinfo::splitDependency(dep).name;
-            const Need n{"", dep, plan_.bases[i].name};
-            const auto via = via_.find(name);
-            PlanBase* b = inPlan(via == via_.end() ? name : via->second);
-            if (b == nullptr) b = builder(name);
-            if (b != nullptr) {
+        for (const Edge& e : edges) {
+            if (!fromAur_.at(e.dep)) continue;
+            const std::string name = srcinfo::splitDependency(e.dep).name;
+            const Need n{"", e.dep, plan_.bases[e.base].name};
+            if (PlanBase* b = located(name)) {
                 attach(*b, {n});
             } else if (const auto w = inNext.find(name); w != inNext.end()) {
                 next[w->second].needs.push_back(n);
@@ -286,8 +369,195 @@ private:
                 fresh.push_back(name);
             }
         }
-        if (!fresh.empty()) out_ << "aur dependencies: " << joinShown(fresh, " ") << '\n';
-        return next;
+        if (fresh.empty()) return std::vector<Edge>{};
+        out_ << "aur dependencies: " << joinShown(fresh, " ") << '\n';
+        if (top && !rpcDown_) learn(fresh, world_.aurInfo(fresh));
+        return place(next);
+    }
+
+    // Keeps the RPC's records of `names`; where it cannot be asked, says so
+    // once, and the clones tell from then on.
+    void learn(const std::vector<std::string>& names, WorldReply<std::vector<rpc::Package>> info) {
+        if (names.empty()) return;
+        if (info.error) {
+            rpcDown_ = true;
+            err_ << "warning: cannot ask the aur's rpc, the clones tell what they need: "
+                 << *info.error << '\n';
+            return;
+        }
+        asked_.insert(names.begin(), names.end());
+        for (rpc::Package& p : info.value) {
+            const std::string name = p.name;
+            records_.insert_or_assign(name, std::move(p));
+        }
+    }
+
+    // The bases for the names of `next`: from the RPC's record or its one
+    // provider, cloned in the background, their records' dependencies the
+    // edges returned; the others cloned by name now, their .SRCINFOs' the
+    // edges. nullopt after an error.
+    std::optional<std::vector<Edge>> place(std::vector<Wanted>& next) {
+        std::vector<Wanted> bases, byName;
+        std::map<std::string, size_t> inBases;  // base -> its place in `bases`
+        for (Wanted& w : next) {
+            std::optional<rpc::Package> record;
+            if (const auto r = records_.find(w.name); r != records_.end()) {
+                if (!nameFromRpc(w, r->second)) return std::nullopt;
+                record = r->second;
+            } else if (!rpcDown_) {
+                std::optional<rpc::Found> one;
+                if (!oneProvider(w, one)) return std::nullopt;
+                if (one) record = recordOf(*one);
+            }
+            if (!record) {
+                byName.push_back(std::move(w));
+                continue;
+            }
+            const std::string base = record->base;
+            if (base != w.name) via_[w.name] = base;
+            if (PlanBase* b = inPlan(base)) {
+                attach(*b, w.needs);
+            } else if (const auto other = inBases.find(base); other != inBases.end()) {
+                Wanted& o = bases[other->second];
+                o.needs.insert(o.needs.end(), w.needs.begin(), w.needs.end());
+                mergeRecord(o, *record);
+            } else {
+                inBases[base] = bases.size();
+                bases.push_back({base, std::move(w.needs), std::move(record)});
+            }
+        }
+        std::vector<Edge> edges;
+        if (!bases.empty()) {
+            const auto names = announce(bases);
+            if (!names) return std::nullopt;
+            world_.startClones(*names);
+            for (Wanted& w : bases) {
+                const size_t i = plan_.bases.size();
+                std::set<std::string>& walked = walked_[w.name];
+                for (std::string& d : recordDependencies(w))
+                    if (walked.insert(d).second) edges.push_back({i, std::move(d)});
+                cloning_.push_back(i);
+                add(std::move(w));
+            }
+        }
+        if (!byName.empty()) {
+            const size_t first = plan_.bases.size();
+            if (!cloneLevel(byName) || !readFrom(first) || !edgesOf(first, edges))
+                return std::nullopt;
+        }
+        return edges;
+    }
+
+    // A second package of one base: what it needs is needed too.
+    static void mergeRecord(Wanted& w, const rpc::Package& more) {
+        rpc::Package& r = *w.record;
+        r.depends.insert(r.depends.end(), more.depends.begin(), more.depends.end());
+        r.makeDepends.insert(r.makeDepends.end(), more.makeDepends.begin(), more.makeDepends.end());
+        r.checkDepends.insert(r.checkDepends.end(), more.checkDepends.begin(),
+                              more.checkDepends.end());
+    }
+
+    // The dependency strings of the record of `w` as pacman reads them,
+    // each once; those it provides itself left out, and those that are no
+    // valid name left to its .SRCINFO to tell.
+    static std::vector<std::string> recordDependencies(const Wanted& w) {
+        const rpc::Package& r = *w.record;
+        std::vector<std::string> deps;
+        std::set<std::string> seen;
+        for (const auto* list : {&r.depends, &r.makeDepends, &r.checkDepends})
+            for (const std::string& raw : *list) {
+                const srcinfo::Dependency d = srcinfo::splitDependency(raw);
+                if (!d.valid() || nameProblem(d.name)) continue;
+                if (d.name == r.name || d.name == w.name ||
+                    std::find(r.provides.begin(), r.provides.end(), d.name) != r.provides.end())
+                    continue;
+                if (seen.insert(d.text()).second) deps.push_back(d.text());
+            }
+        return deps;
+    }
+
+    // Waits for the clones in the background and reads them: what their
+    // .SRCINFOs need beyond their records goes to `edges`.
+    bool settle(std::vector<Edge>& edges) {
+        const std::vector<Cloned> got = world_.finishClones();
+        std::map<std::string, std::optional<CloneOutcome>> by;
+        for (const Cloned& c : got) by[c.name] = c.outcome;
+        const std::vector<size_t> cloning = std::move(cloning_);
+        cloning_.clear();
+        for (size_t i : cloning) {
+            const auto o = by.find(plan_.bases[i].name);
+            if (o != by.end() && o->second && o->second->kind == CloneOutcome::Kind::Unusable)
+                forget(o->first);
+        }
+        // A failure is told before a clone that was not tried for it.
+        for (size_t i : cloning) {
+            const PlanBase& b = plan_.bases[i];
+            const auto o = by.find(b.name);
+            if (o != by.end() && o->second && o->second->kind != CloneOutcome::Kind::Cloned)
+                return failNeed(b.needs.front(), o->second->text);
+        }
+        for (size_t i : cloning) {
+            const PlanBase& b = plan_.bases[i];
+            const auto o = by.find(b.name);
+            if (o == by.end() || !o->second) return failNeed(b.needs.front(), "interrupted");
+        }
+        for (size_t i : cloning) {
+            const PlanBase& b = plan_.bases[i];
+            if (!world_.holdsPkgbuild(b.name))
+                return failNeed(b.needs.front(),
+                                "the aur's repository of " + shown(b.name) + " is empty");
+            if (!readBase(i)) return false;
+        }
+        for (size_t i : cloning)
+            if (!srcinfoEdges(i, edges)) return false;
+        return true;
+    }
+
+    // Drops what only a record asked for: a need is kept where it was
+    // typed, or where the base that needs it is kept and its .SRCINFO asks
+    // for it; a base is kept while any need is.
+    void prune() {
+        std::map<std::string, std::set<std::string>> asks;  // base -> its .SRCINFO's deps
+        for (const PlanBase& b : plan_.bases) {
+            std::vector<std::string> deps;
+            if (b.info) (void)checkedDependencies(b, deps);
+            asks[b.name].insert(deps.begin(), deps.end());
+        }
+        std::set<std::string> kept;
+        for (const PlanBase& b : plan_.bases) kept.insert(b.name);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const PlanBase& b : plan_.bases) {
+                if (kept.count(b.name) == 0) continue;
+                const bool needed = std::any_of(b.needs.begin(), b.needs.end(), [&](const Need& n) {
+                    return n.by.empty() || (kept.count(n.by) != 0 && asks[n.by].count(n.dep) != 0);
+                });
+                if (!needed) {
+                    kept.erase(b.name);
+                    changed = true;
+                }
+            }
+        }
+        std::vector<PlanBase> bases;
+        for (PlanBase& b : plan_.bases) {
+            if (kept.count(b.name) == 0) continue;
+            std::erase_if(b.needs, [&](const Need& n) {
+                return !n.by.empty() && (kept.count(n.by) == 0 || asks[n.by].count(n.dep) == 0);
+            });
+            bases.push_back(std::move(b));
+        }
+        plan_.bases = std::move(bases);
+    }
+
+    // Whether the plan or a record tells the base of `name` already.
+    bool known(const std::string& name) {
+        return located(name) != nullptr || records_.count(name) != 0;
+    }
+
+    PlanBase* located(const std::string& name) {
+        const auto via = via_.find(name);
+        if (PlanBase* b = inPlan(via == via_.end() ? name : via->second)) return b;
+        return builder(name);
     }
 
     // The dependency strings of `b` as pacman reads them, each once,
@@ -308,25 +578,6 @@ private:
             if (std::find(own.begin(), own.end(), d.name) != own.end()) continue;
             if (seen.insert(d.text()).second) deps.push_back(d.text());
         }
-        return std::nullopt;
-    }
-
-    // Tells of each of `deps` not told yet whether only the AUR has it:
-    // one pacman -T for them all, one -Sp for what no installed package
-    // satisfies. The error, or nullopt.
-    std::optional<std::string> ask(const std::vector<std::string>& deps) {
-        std::vector<std::string> open;
-        for (const std::string& dep : deps)
-            if (fromAur_.count(dep) == 0) open.push_back(dep);
-        if (open.empty()) return std::nullopt;
-        auto missing = world_.unsatisfied(open);
-        if (missing.error) return missing.error;
-        auto aur = missing.value.empty() ? WorldReply<std::vector<std::string>>{}
-                                         : world_.notInRepositories(missing.value);
-        if (aur.error) return aur.error;
-        // What is not the AUR's makepkg -s installs.
-        const std::set<std::string> onlyAur(aur.value.begin(), aur.value.end());
-        for (const std::string& dep : open) fromAur_[dep] = onlyAur.count(dep) != 0;
         return std::nullopt;
     }
 
@@ -381,13 +632,40 @@ private:
     cli::Output& err_;
     std::vector<std::string>& clones_;
     Plan plan_;
-    std::map<std::string, bool> fromAur_;     // dependency string -> only the AUR has it
-    std::map<std::string, std::string> via_;  // a name the RPC was asked -> its base
-    std::map<std::string, size_t> bases_;     // base name -> its place in the plan
-    std::map<std::string, size_t> owners_;    // package name -> the place of its base
+    std::map<std::string, bool> fromAur_;          // dependency string -> only the AUR has it
+    std::map<std::string, std::string> via_;       // a name the RPC was asked -> its base
+    std::map<std::string, size_t> bases_;          // base name -> its place in the plan
+    std::map<std::string, size_t> owners_;         // package name -> the place of its base
+    std::map<std::string, rpc::Package> records_;  // package name -> the RPC's record
+    std::set<std::string> asked_;                  // names asked of the RPC
+    std::map<std::string, std::set<std::string>> walked_;  // base -> deps its record gave
+    std::vector<size_t> cloning_;                          // bases cloning in the background
+    bool rpcDown_ = false;                                 // the RPC cannot be asked
 };
 
 }  // namespace
+
+void World::startClones(const std::vector<std::string>& names) {
+    started_.insert(started_.end(), names.begin(), names.end());
+}
+
+std::vector<Cloned> World::finishClones() {
+    std::vector<Cloned> got;
+    const std::vector<std::optional<CloneOutcome>> outcomes = cloneAll(started_);
+    for (size_t i = 0; i < started_.size(); ++i) got.push_back({started_[i], outcomes[i]});
+    started_.clear();
+    return got;
+}
+
+LevelAnswers World::askLevel(const std::vector<std::string>& deps,
+                             const std::vector<std::string>& names) {
+    LevelAnswers a;
+    a.unsatisfied = unsatisfied(deps);
+    if (!a.unsatisfied.error && !a.unsatisfied.value.empty())
+        a.notInRepositories = notInRepositories(a.unsatisfied.value);
+    if (!names.empty()) a.info = aurInfo(names);
+    return a;
+}
 
 std::optional<Plan> resolve(const std::vector<std::string>& typed, World& world, cli::Output& out,
                             cli::Output& err, std::vector<std::string>& clones) {

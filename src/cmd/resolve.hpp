@@ -13,12 +13,18 @@
 namespace cmd::aurdeps {
 
 /// Walks the graph from `typed`, printing the "cloning:" and "aur
-/// dependencies:" lines: per level, its names cloned together; those whose
-/// clone holds no PKGBUILD asked of the RPC at once (then their bases
-/// cloned together); every dependency of the level's bases asked of pacman
-/// at once; what only the AUR has is the next level. The plan, or nullopt
-/// after one error line on `err`. Every clone made is added to `clones`, for
-/// the caller to remove.
+/// dependencies:" lines. The names typed are cloned together (those whose
+/// clone holds no PKGBUILD asked of the RPC, then their bases cloned).
+/// Below them, per level: every dependency asked of pacman and every name
+/// of the RPC, together (right below the names typed, the RPC only for what
+/// pacman leaves to the AUR); the bases that the RPC's records name start
+/// to clone in the background, and their records' dependencies are the
+/// next level. Once no record names more, the clones are read: what a
+/// .SRCINFO adds to its record is resolved in further levels, what it lacks
+/// is dropped. Where the RPC cannot be asked (said once) or does not know a
+/// name, the name is cloned and read at once, as for the names typed. The
+/// plan, or nullopt after one error line on `err`. Every clone made is added
+/// to `clones`, for the caller to remove.
 std::optional<Plan> resolve(const std::vector<std::string>& typed, World& world, cli::Output& out,
                             cli::Output& err, std::vector<std::string>& clones);
 

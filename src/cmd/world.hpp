@@ -60,6 +60,23 @@ struct BuildOutcome {
     std::vector<std::string> problems;
 };
 
+/// The answers to the three questions of a level of the graph.
+struct LevelAnswers {
+    /// Of the dependencies, those no installed package satisfies.
+    WorldReply<std::vector<std::string>> unsatisfied;
+    /// Of those asked (all, or the unsatisfied), those the sync
+    /// repositories cannot satisfy.
+    WorldReply<std::vector<std::string>> notInRepositories;
+    /// The AUR's packages of the names (none: not asked).
+    WorldReply<std::vector<rpc::Package>> info;
+};
+
+/// A clone started by startClones(), and how it went (nullopt: not tried).
+struct Cloned {
+    std::string name;
+    std::optional<CloneOutcome> outcome;
+};
+
 /// What the pipeline needs from the machine. Package names given here have
 /// passed packageNameProblem(). Every error text is complete for the user
 /// after a "...: " prefix, and may run over several lines.
@@ -85,6 +102,20 @@ public:
     /// one after another.
     virtual std::vector<std::optional<CloneOutcome>> cloneAll(
         const std::vector<std::string>& names);
+    /// Starts clone() for each of `names` (all prepared) in the background:
+    /// they run while the next askLevel() does, at most 8 at once, and
+    /// finishClones() waits for them. This one only notes them.
+    virtual void startClones(const std::vector<std::string>& names);
+    /// Waits for every clone started and not yet reported, and tells how
+    /// each went, in the order started; once one has failed no further
+    /// clone starts. This one clones them now, through cloneAll().
+    virtual std::vector<Cloned> finishClones();
+    /// Asks, together: unsatisfied() of `deps`, notInRepositories() of them
+    /// (those that an installed package satisfies may be asked too), and
+    /// aurInfo() of `names` where there are any; clones started run
+    /// meanwhile. This one asks them one after another.
+    virtual LevelAnswers askLevel(const std::vector<std::string>& deps,
+                                  const std::vector<std::string>& names);
     /// Whether the clone `name` holds a PKGBUILD: the AUR serves a name that
     /// is not a package base as an empty repository.
     virtual bool holdsPkgbuild(const std::string& name) = 0;
@@ -136,6 +167,9 @@ public:
     /// Removes the clone `name` if this run made it; the failure's text, or
     /// nullopt (also when there was nothing of its own to remove).
     virtual std::optional<std::string> remove(const std::string& name) = 0;
+
+private:
+    std::vector<std::string> started_;  // by startClones(), for finishClones()
 };
 
 /// The World of the real machine: git, pacman, vercmp and makepkg on PATH,

@@ -445,11 +445,13 @@ aur_dependencies() {
     check "pacman lists velk-e2e-c of the sync repository as installed" \
         contains "$REPO velk-e2e-c 1.0-1 [installed]" <(pacman -Sl "$REPO")
     check "no clone left" no_clone_left velk-e2e-a velk-e2e-b velk-e2e-d
-    check "the RPC was asked nothing: every name is a package base" equals "$(rpc_requests)" "$asked"
+    check "the RPC was asked once a level below the name typed" equals "$(rpc_requests)" \
+        "$((asked + 2))"
     show_on_failure
 
     pkg="velk-e2e-split"
     scenario "install $pkg: a split package whose packages need each other"
+    asked=$(rpc_requests)
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
     check "velk's lines: no AUR dependency" lines_are "cloning: $AUR/$pkg" \
@@ -615,8 +617,7 @@ names_that_are_no_base() {
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
     check "velk's lines: the base cloned for the dependency" lines_are "cloning: $AUR/$pkg" \
-        "aur dependencies: velk-e2e-pair-b" "cloning: $AUR/velk-e2e-pair-b" \
-        "cloning: $AUR/velk-e2e-pair" "building/installing: velk-e2e-pair" \
+        "aur dependencies: velk-e2e-pair-b" "cloning: $AUR/velk-e2e-pair" "building/installing: velk-e2e-pair" \
         "building/installing: $pkg" "install successful"
     check "velk-e2e-pair-b installed as a dependency" reason_is velk-e2e-pair-b "$AS_DEP"
     check "velk-e2e-pair-a is not installed" not_installed velk-e2e-pair-a
@@ -630,8 +631,7 @@ names_that_are_no_base() {
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
     check "velk's lines: the provider cloned" lines_are "cloning: $AUR/$pkg" \
-        "aur dependencies: velk-e2e-virt" "cloning: $AUR/velk-e2e-virt" \
-        "cloning: $AUR/velk-e2e-virt-git" "building/installing: velk-e2e-virt-git" \
+        "aur dependencies: velk-e2e-virt" "cloning: $AUR/velk-e2e-virt-git" "building/installing: velk-e2e-virt-git" \
         "building/installing: $pkg" "install successful"
     check "velk-e2e-virt-git installed as a dependency" reason_is velk-e2e-virt-git "$AS_DEP"
     check "no clone left" no_clone_left "$pkg" velk-e2e-virt velk-e2e-virt-git
@@ -645,7 +645,8 @@ names_that_are_no_base() {
 
 install one of them first:
 	velk install velk-e2e-twice-b
-	velk install velk-e2e-virt-git"
+	velk install velk-e2e-virt-git" \
+        uncloned
 
     typed_unknown velk-e2e-tpyo "error: velk-e2e-tpyo: not found in the aur"
     typed_unknown velk-e2e-helo "error: velk-e2e-helo: not found in the aur
@@ -766,8 +767,7 @@ one_plan() {
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
     check "velk's lines: the base built, then $pkg" lines_are "cloning: $AUR/$pkg" \
-        "aur dependencies: velk-e2e-vcs-extra" "cloning: $AUR/velk-e2e-vcs-extra" \
-        "cloning: $AUR/velk-e2e-vcs" "building/installing: velk-e2e-vcs" \
+        "aur dependencies: velk-e2e-vcs-extra" "cloning: $AUR/velk-e2e-vcs" "building/installing: velk-e2e-vcs" \
         "building/installing: $pkg" "install successful"
     check "a note: the version is known only after the build" equals "$(grep '^note:' "$err")" \
         "note: velk-e2e-vcs-extra>=2, needed by $pkg: the version of velk-e2e-vcs is known only after its build, and pacman checks it then"
@@ -795,14 +795,16 @@ one_plan() {
         >/dev/null 2>&1
 }
 
-# check_unresolved PKG DEP ERROR: installs PKG, whose AUR dependency DEP ends it with ERROR
-# before any build.
+# check_unresolved PKG DEP ERROR [uncloned]: installs PKG, whose AUR dependency DEP ends it with
+# ERROR before any build; DEP is cloned (the RPC knows nothing of it) unless `uncloned`.
 check_unresolved() {
-    local pkg=$1 dep=$2
+    local pkg=$1 dep=$2 lines
+    lines=("cloning: $AUR/$pkg" "aur dependencies: $dep")
+    [[ ${4-} == uncloned ]] || lines+=("cloning: $AUR/$dep")
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 1" equals "$status" 1
     check "standard output: the clones, no build" equals "$(cat "$out")" \
-        "$(printf '%s\n' "cloning: $AUR/$pkg" "aur dependencies: $dep" "cloning: $AUR/$dep")"
+        "$(printf '%s\n' "${lines[@]}")"
     check "standard error: the one error" equals "$(cat "$err")" "$3"
     check "nothing installed" not_installed "$pkg"
     check "no clone left" no_clone_left "$pkg" "$dep"
@@ -860,8 +862,11 @@ concurrent_installs() {
     check "velk-e2e-shared installed" installed velk-e2e-shared
     for ((i = 2; i <= n; i++)); do
         check "app$i: exit status 1" equals "${statuses[i - 1]}" 1
+        # The RPC of the AUR's own address cannot be reached here: said once.
         check "app$i: one error, the directory of velk-e2e-shared is another's" \
-            equals "$(cat "$ws/err$i")" "error: velk-e2e-shared, needed by velk-e2e-app$i: cannot clone into \"velk-e2e-shared\": it is an empty directory"
+            equals "$(tail -n 1 "$ws/err$i")" "error: velk-e2e-shared, needed by velk-e2e-app$i: cannot clone into \"velk-e2e-shared\": it is an empty directory"
+        check "app$i: one warning, the RPC cannot be asked" \
+            equals "$(grep -c "^warning: cannot ask the aur's rpc, the clones tell what they need: curl " "$ws/err$i")" 1
         check "app$i: nothing built" lacks "building/installing" "$ws/out$i"
     done
     check "no clone left" no_clone_left velk-e2e-shared velk-e2e-app{1,2,3,4,5}

@@ -204,10 +204,12 @@ TEST_F(AurDeps, ClonesEachOnceDepthFirstAndBuildsDependenciesFirstTheTargetLast)
     EXPECT_EQ(err.str(), "");
     // pacman is asked once a level, and a level's clones are made together.
     EXPECT_EQ(world.log,
-              (Strings{"clone a", "-T b i d", "-Sp b d", "clone b", "clone d", "-T d>=2 c e",
-                       "-Sp d>=2 c e", "clone e", "vercmp 2-1 2", "-Qq b d e", "build d --asdeps",
-                       "build e --asdeps", "build b --asdeps", "build a", "remove a", "remove b",
-                       "remove d", "remove e"}));
+              (Strings{"clone a",          "-T b i d",         "-Sp b d",   "info b d",
+                       "provides b",       "provides d",       "clone b",   "clone d",
+                       "-T d>=2 c e",      "-Sp d>=2 c e",     "info c e",  "provides e",
+                       "clone e",          "vercmp 2-1 2",     "-Qq b d e", "build d --asdeps",
+                       "build e --asdeps", "build b --asdeps", "build a",   "remove a",
+                       "remove b",         "remove d",         "remove e"}));
 
     // One installed as itself, only rebuilt, keeps its install reason; one
     // of the packages that a split base is built for is enough.
@@ -471,7 +473,8 @@ TEST_F(AurDeps, ARefusedCloneIsNotAnnounced) {
     EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: b d\n");
     EXPECT_EQ(err.str(),
               "error: d, needed by a: cannot clone into \"d\": it is an empty directory\n");
-    EXPECT_EQ(world.log, (Strings{"clone a", "-T b d", "-Sp b d", "remove a", "remove b"}));
+    EXPECT_EQ(world.log, (Strings{"clone a", "-T b d", "-Sp b d", "info b d", "provides b",
+                                  "provides d", "remove a", "remove b"}));
 }
 
 // The expected output with the AUR's URL before each cloned name.
@@ -546,8 +549,9 @@ TEST_F(AurDeps, AFailedCloneEndsItsLevelAndEveryCloneMadeGoes) {
     EXPECT_EQ(out.str(), withUrl("cloning: a\naur dependencies: b c d\ncloning: b\ncloning: c\n"
                                  "cloning: d\n"));
     EXPECT_EQ(err.str(), "error: c, needed by a: git clone failed: exit status 128\nfatal: no c\n");
-    EXPECT_EQ(together.log, (Strings{"clone a", "-T b c d", "-Sp b c d", "clone b", "clone c",
-                                     "clone d", "remove a", "remove b", "remove c", "remove d"}));
+    EXPECT_EQ(together.log, (Strings{"clone a", "-T b c d", "-Sp b c d", "info b c d", "provides b",
+                                     "provides c", "provides d", "clone b", "clone c", "clone d",
+                                     "remove a", "remove b", "remove c", "remove d"}));
 
     // pacman failing for another reason than an unknown name: one error
     // quoting it, nothing built.
@@ -629,16 +633,15 @@ TEST_F(AurDeps, ANameThatIsNoBaseIsBuiltFromTheBaseThatHasIt) {
     install("a-dkms");
     EXPECT_EQ(out.str(), "cloning: " + kUrl + "a-dkms\ncloning: " + kUrl +
                              "a\naur dependencies: libx liby\ncloning: " + kUrl +
-                             "libx\ncloning: " + kUrl + "liby\ncloning: " + kUrl +
                              "l\nbuilding/installing: l\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
-    // The names of a level whose clones are empty are asked of the RPC at
+    // A typed name whose clone is empty is asked of the RPC; below it, the
+    // RPC's records give the bases to clone, the level's names asked at
     // once; a-dkms needs its sibling a, installed with it as a dependency.
     EXPECT_EQ(world.log,
               (Strings{"clone a-dkms", "remove a-dkms", "info a-dkms", "clone a", "-T libx liby",
-                       "-Sp libx liby", "clone libx", "clone liby", "remove libx", "remove liby",
-                       "info libx liby", "clone l", "-Qq l", "-Qq a libx liby",
+                       "-Sp libx liby", "info libx liby", "clone l", "-Qq l", "-Qq a libx liby",
                        "build l --asdeps libx(dep) liby(dep)", "build a a-dkms a(dep)", "remove a",
                        "remove l"}));
 
@@ -664,7 +667,6 @@ TEST_F(AurDeps, ANameThatOnlyAProviderHasIsBuiltFromItsOneProvider) {
     world.rpcPackages = {rpcPackage("foo-git", "foo-git", {"libfoo.so"})};
     install();
     EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\naur dependencies: libfoo.so\ncloning: " + kUrl +
-                             "libfoo.so\ncloning: " + kUrl +
                              "foo-git\nbuilding/installing: foo-git\nbuilding/installing: a\n"
                              "install successful\n");
     EXPECT_EQ(err.str(), "");
@@ -679,7 +681,7 @@ TEST_F(AurDeps, ANameThatOnlyAProviderHasIsBuiltFromItsOneProvider) {
         "\"foo\", \"foo-git\"\n\ninstall one of them first:\n\tvelk install foo\n\tvelk install "
         "foo-git\n");
     EXPECT_EQ(logged("build"), Strings{});
-    EXPECT_EQ(logged("remove"), (Strings{"remove libfoo.so", "remove a"}));
+    EXPECT_EQ(logged("remove"), (Strings{"remove a"}));
 
     // The version rules hold for what a provider offers.
     world.rpcPackages = {rpcPackage("foo", "foo", {"libfoo.so"})};
@@ -738,7 +740,11 @@ TEST_F(AurDeps, ATypedNameTheAurDoesNotKnowEndsBeforeAnyBuild) {
     world.aur = {{"a", srcinfo("a", {"depends = d"})}, {"d", std::nullopt}};
     world.rpcError = "curl \"u\" failed: Could not connect";
     install();
-    EXPECT_EQ(err.str(), "error: d, needed by a: curl \"u\" failed: Could not connect\n");
+    // Said once; the clone, empty, is then asked of the RPC all the same.
+    EXPECT_EQ(err.str(),
+              "warning: cannot ask the aur's rpc, the clones tell what they need: curl \"u\" "
+              "failed: Could not connect\nerror: d, needed by a: curl \"u\" failed: Could not "
+              "connect\n");
 }
 
 TEST_F(AurDeps, APackageBuiltButNotInstalledIsKeptAndNamed) {
@@ -822,7 +828,8 @@ TEST(AurDepsLevels, ALevelBelowABaseTheRpcNamedIsAskedOnceAndClonedTogether) {
         if (entry.rfind("together", 0) == 0 || entry[0] == '-' || entry.rfind("info", 0) == 0)
             asked.push_back(entry);
     EXPECT_EQ(asked, (Strings{"together p", "info p", "together pb", "-T z1 z2>=1", "-Sp z1 z2>=1",
-                              "together z1 z2", "-T z3", "-Sp z3", "together z3", "-Qq z1 z2 z3"}));
+                              "info z1 z2", "together z1 z2", "-T z3", "-Sp z3", "info z3",
+                              "together z3", "-Qq z1 z2 z3"}));
     EXPECT_EQ(logged(world.log, "build"), (Strings{"build z1 --asdeps", "build z3 --asdeps",
                                                    "build z2 --asdeps", "build pb p"}));
 }
@@ -915,6 +922,84 @@ TEST(AurDepsLevels, ANameFromTheRpcTheAurCannotHoldEndsItBeforeItsClone) {
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(logged(world.log, "clone"), Strings{"clone p"});
     }
+}
+
+// Logs a level's questions as one entry, and when clones start and are
+// waited for.
+struct Pipelined : FakeWorld {
+    LevelAnswers askLevel(const Strings& deps, const Strings& names) override {
+        std::string line = "level";
+        for (const auto& d : deps) line += " " + d;
+        line += " |";
+        for (const auto& n : names) line += " " + n;
+        log.push_back(line);
+        return World::askLevel(deps, names);
+    }
+    void startClones(const Strings& names) override {
+        for (const auto& n : names) log.push_back("start " + n);
+        World::startClones(names);
+    }
+    std::vector<Cloned> finishClones() override {
+        log.push_back("finish");
+        return World::finishClones();
+    }
+};
+
+// Below the names typed, a level's names go to pacman and the RPC at once;
+// the bases the records name clone while the next level is asked, and what
+// their .SRCINFOs say is what is built: a dependency a .SRCINFO adds is
+// resolved, one only its record had is never built.
+TEST(AurDepsLevels, TheRecordsGiveTheNextLevelAndTheClonesWhatIsBuilt) {
+    Pipelined world;
+    world.aur = {{"a", srcinfo("a", {"depends = b"})},
+                 {"b", srcinfo("b", {"depends = c", "depends = e"})},
+                 {"c", srcinfo("c", {})},
+                 {"d", srcinfo("d", {})},
+                 {"e", srcinfo("e", {})}};
+    cmd::rpc::Package b = rpcPackage("b", "b");
+    b.depends = {"c", "d", "r"};
+    world.rpcPackages = {b, rpcPackage("c", "c"), rpcPackage("d", "d")};
+    world.repos = {"r"};
+    support::Captured out, err;
+    EXPECT_TRUE(cmd::aurdeps::install({"a"}, world, out, err));
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(),
+              withUrl("cloning: a\naur dependencies: b\ncloning: b\naur dependencies: c d\n"
+                      "cloning: c\ncloning: d\naur dependencies: e\ncloning: e\n") +
+                  "building/installing: c\nbuilding/installing: e\nbuilding/installing: b\n"
+                  "building/installing: a\ninstall successful\n");
+    Strings steps;
+    for (const auto& entry : world.log)
+        if (entry.rfind("build", 0) != 0 && entry.rfind("remove", 0) != 0 &&
+            entry.rfind("-Qq", 0) != 0)
+            steps.push_back(entry);
+    // b starts to clone before the level its record gives is asked, and is
+    // waited for only once no record names more; then e, which only b's
+    // .SRCINFO has, is asked and, unknown to the RPC, cloned by its name.
+    EXPECT_EQ(steps, (Strings{"clone a",
+                              "level b |",
+                              "-T b",
+                              "-Sp b",
+                              "info b",
+                              "start b",
+                              "level c d r | c d r",
+                              "-T c d r",
+                              "-Sp c d r",
+                              "info c d r",
+                              "start c",
+                              "start d",
+                              "finish",
+                              "clone b",
+                              "clone c",
+                              "clone d",
+                              "level e | e",
+                              "-T e",
+                              "-Sp e",
+                              "info e",
+                              "provides e",
+                              "clone e"}));
+    EXPECT_EQ(logged(world.log, "build"),
+              (Strings{"build c --asdeps", "build e --asdeps", "build b --asdeps", "build a"}));
 }
 
 }  // namespace

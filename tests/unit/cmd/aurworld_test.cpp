@@ -345,6 +345,61 @@ const char* const kMakepkg =
     ": >b-1-1-any.pkg.tar.zst.sig\n"
     "exit \"${MAKEPKG_STATUS:-0}\"\n";
 
+// A level's pacman -T, pacman -Sp and RPC request, and a clone started
+// before it, run at once: each of the four waits (a few seconds at most)
+// until all four have started, and notes it where it had to stop waiting.
+TEST_F(SystemWorld, AsksALevelsQuestionsTogetherWhileTheClonesStartedRun) {
+    const fs::path met = root / "met";
+    fs::create_directory(met);
+    setenv("MET", met.c_str(), 1);
+    const char* const meet =
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "tool=\"${0##*/} $1\"\n"
+        ": >\"$MET/$$\"\n"
+        "i=0\n"
+        "while [ \"$(ls \"$MET\" | wc -l)\" -lt 4 ]; do\n"
+        "  i=$((i + 1))\n"
+        "  if [ $i -gt 100 ]; then echo \"$tool alone\" >>\"$TOOL_LOG\"; break; fi\n"
+        "  sleep 0.05\n"
+        "done\n"
+        "echo \"$tool\" >>\"$TOOL_LOG\"\n"
+        "case $tool in\n"
+        "  'pacman -T') echo b; exit 127 ;;\n"
+        "  'pacman -Sp') echo 'error: target not found: b' >&2; exit 1 ;;\n"
+        "  curl*) printf '%s' '{\"version\":5,\"type\":\"multiinfo\",\"resultcount\":1,"
+        "\"results\":[{\"Name\":\"b\",\"PackageBase\":\"bb\",\"Version\":\"1-1\"}]}' ;;\n"
+        "esac\n"
+        "exit 0\n";
+    for (const char* tool : {"git", "pacman", "curl"}) {
+        std::ofstream(root / "bin" / tool) << meet;
+        fs::permissions(root / "bin" / tool, fs::perms::owner_all);
+    }
+    sys::InterruptGuard guard;
+    auto world = cmd::aurdeps::systemWorld(guard);
+    ASSERT_EQ(world->prepareClone("c"), std::nullopt);
+    world->startClones({"c"});
+    EXPECT_FALSE(fs::exists(log));  // started in the background: nothing runs yet
+    const cmd::aurdeps::LevelAnswers a = world->askLevel({"b"}, {"b"});
+    EXPECT_EQ(a.unsatisfied.value, Strings{"b"});
+    EXPECT_EQ(a.notInRepositories.value, Strings{"b"});
+    ASSERT_EQ(a.info.value.size(), 1u);
+    EXPECT_EQ(a.info.value[0].base, "bb");
+    EXPECT_FALSE(a.unsatisfied.error || a.notInRepositories.error || a.info.error);
+    const std::string ran = takeLog();
+    EXPECT_EQ(ran.find("alone"), std::string::npos) << ran;
+    for (const char* tool : {"git clone", "pacman -T", "pacman -Sp", "curl "})
+        EXPECT_NE(ran.find(tool), std::string::npos) << tool;
+    // The clone has run: waiting for it starts nothing more.
+    const std::vector<cmd::aurdeps::Cloned> got = world->finishClones();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].name, "c");
+    ASSERT_TRUE(got[0].outcome);
+    EXPECT_EQ(got[0].outcome->kind, cmd::aurdeps::CloneOutcome::Kind::Cloned);
+    EXPECT_FALSE(fs::exists(log));
+    unsetenv("MET");
+}
+
 }  // namespace
 
 // What makepkg built is never lost to an install that failed; of a split
