@@ -176,6 +176,24 @@ TEST_F(Binary, EachOutcomeOfBothActionsEndsVelkAsItWent) {
          "cloning: http://mirror.example/foo\nbuilding/installing: foo\ninstall successful\n",
          "",
          0},
+        // What the AUR says of it before it is built, or that it cannot be
+        // asked: a warning, and the install goes on.
+        {{"install", "foo"},
+         {{"STANDIN_CURL_DO",
+           "printf '%s' '{\"version\":5,\"type\":\"multiinfo\",\"resultcount\":1,\"results\":"
+           "[{\"Name\":\"foo\",\"PackageBase\":\"foo\",\"Version\":\"1-1\",\"Maintainer\":null}]}'"
+           "; exit 0"}},
+         fooBuilding + "install successful\n",
+         "warning: foo: no maintainer; read its files before it is built: "
+         "https://aur.archlinux.org/cgit/aur.git/tree/?h=foo\n",
+         0},
+        {{"install", "foo"},
+         {{"STANDIN_CURL_DO", "echo 'curl: (6) Could not resolve host: x' >&2; exit 6"}},
+         fooBuilding + "install successful\n",
+         "warning: cannot ask the aur whether the packages have a maintainer, are flagged out of "
+         "date or are new: curl \"https://aur.archlinux.org/rpc/v5/info?arg[]=foo\" failed: (6) "
+         "Could not resolve host: x\n",
+         0},
         {{"uninstall", "foo"}, {}, "uninstalling: foo\nuninstall successful\n", "", 0},
         {{"uninstall", "--", "-x", "y"}, {}, "uninstalling: -x y\nuninstall successful\n", "", 0},
         // Refused before anything runs.
