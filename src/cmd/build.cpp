@@ -110,7 +110,11 @@ bool buildAll(const Plan& plan, const std::vector<std::string>& order, World& wo
     std::map<std::string, const PlanBase*> bases;
     for (const PlanBase& b : plan.bases) bases[b.name] = &b;
     if (world.stopping()) return false;
+    // After the lines of the plan, before the first build's, on a terminal
+    // that both streams share.
+    out.flush();
     err << risks(plan, world);
+    err.flush();
     std::vector<std::string> done;  // the packages installed so far
     for (const std::string& name : order) {
         if (world.stopping()) return false;

@@ -144,6 +144,25 @@ TEST_F(Binary, InstallShowsVelksLinesAndMakepkgsOutputInOrder) {
     EXPECT_TRUE(workIsEmpty());
 }
 
+// What the AUR says of the package comes between the plan's lines and the
+// build's, on the terminal that both streams share.
+TEST_F(Binary, TheAursWarningComesBeforeTheBuild) {
+    auto r = velk({"install", "foo"},
+                  {{"STANDIN_CURL_DO", "echo 'curl: (7) Failed to connect' >&2; exit 7"},
+                   {"STANDIN_MAKEPKG_DO", "echo '==> Making package'"}},
+                  {.combined = true});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "cloning: " + kUrl +
+                         "foo\n"
+                         "warning: cannot ask the aur whether the packages have a maintainer, are "
+                         "flagged out of date or are new: curl \"" +
+                         kUrl +
+                         "rpc/v5/info?arg[]=foo\" failed: (7) Failed to connect\n"
+                         "building/installing: foo\n"
+                         "==> Making package\n"
+                         "install successful\n");
+}
+
 // Every outcome of both actions and the status it ends with: 0 after the
 // success line only, 1 after any failure (with nothing more printed), and
 // the signal after an interruption.
