@@ -139,7 +139,8 @@ std::string sudoNeedsTerminal(const std::vector<std::string>& command) {
 std::string installedBeforeFailure(const std::vector<std::string>& installed) {
     if (installed.empty()) return {};
     return "warning: installed before the failure: " + joinShown(installed, " ") +
-           "; to remove them: " + removal(installed) + '\n';
+           (installed.size() == 1 ? "; to remove it: " : "; to remove them: ") +
+           removal(installed) + '\n';
 }
 
 }  // namespace cmd::advice

@@ -85,6 +85,7 @@ std::string sudoNeedsTerminal(const std::vector<std::string>& command);
 /// stay installed, "" for none.
 ///   warning: installed before the failure: a b; to remove them:
 ///   sudo pacman -Rns -- a b
+/// ("to remove it" for one).
 std::string installedBeforeFailure(const std::vector<std::string>& installed);
 
 }  // namespace cmd::advice

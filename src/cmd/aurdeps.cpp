@@ -1,5 +1,8 @@
 #include "cmd/aurdeps.hpp"
 
+#include <time.h>
+
+#include "cmd/advice.hpp"
 #include "cmd/build.hpp"
 #include "cmd/check.hpp"
 #include "cmd/resolve.hpp"
@@ -58,8 +61,15 @@ std::vector<std::optional<CloneOutcome>> World::cloneAll(const std::vector<std::
     return got;
 }
 
+long long World::now() {
+    return static_cast<long long>(time(nullptr));
+}
+
 bool install(const std::vector<std::string>& targets, World& world, cli::Output& out,
              cli::Output& err) {
+    // The orphans before anything is installed, against those after the
+    // last build; without an answer before, nothing is said of them.
+    const auto orphansBefore = world.orphans();
     std::vector<std::string> clones;
     bool built = false;
     if (const auto plan = resolve(targets, world, out, err, clones))
@@ -71,6 +81,11 @@ bool install(const std::vector<std::string>& targets, World& world, cli::Output&
     // A stop that came after the last build still stops the install.
     if (!built || world.stopping()) return false;
     out << "install successful\n";
+    if (!orphansBefore.error) {
+        const auto orphansAfter = world.orphans();
+        if (!orphansAfter.error)
+            out << advice::orphansLine(orphansBefore.value, orphansAfter.value);
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The real machine behind aurdeps::World: git, pacman, vercmp and makepkg
 // started through the process layer (never a shell), the clone directories
 // made and checked through sys.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <deque>
@@ -178,6 +180,18 @@ public:
         return {std::move(r.value), std::move(r.error)};
     }
 
+    WorldReply<std::vector<rpc::Package>> aurRecords(
+        const std::vector<std::string>& names) override {
+        return aurInfo(names);
+    }
+
+    WorldReply<std::vector<std::string>> orphans() override {
+        auto r = pacman::orphans(pacman_);
+        return {std::move(r.value), std::move(r.error)};
+    }
+
+    bool inputIsTerminal() override { return isatty(STDIN_FILENO) == 1; }
+
     WorldReply<std::vector<rpc::Found>> aurProviders(const std::string& name) override {
         auto r = rpc::providers(aurUrl_, name, sys::runSplit);
         return {std::move(r.value), std::move(r.error)};
@@ -262,7 +276,7 @@ public:
         // Built, but installing it failed (a sudo prompt that timed out,
         // a conflict): what took the build's time is kept.
         if (o.kind == sys::Outcome::Kind::Exited && o.code == kInstallFailed)
-            return keep(name, packageFiles(name));
+            return keep(name, packageFiles(name), true);
         return {};
     }
 
@@ -366,7 +380,7 @@ private:
         if (allDeps) args.emplace_back("--asdeps");
         args.emplace_back("--");
         args.insert(args.end(), files.begin(), files.end());
-        if (!sys::run({.program = "sudo", .args = args}).ok()) return keep(name, files);
+        if (!sys::run({.program = "sudo", .args = args}).ok()) return keep(name, files, true);
         if (!allDeps && !deps.empty()) {
             std::vector<std::string> mark = {"pacman", "-D", "--asdeps", "--"};
             mark.insert(mark.end(), deps.begin(), deps.end());
@@ -411,9 +425,11 @@ private:
 
     // Moves the built `files` of the clone `name` into the working
     // directory; a clone that still holds one of them is not removed.
-    BuildOutcome keep(const std::string& name, const std::vector<std::string>& files) {
+    // `installFailed`: it was the install step that failed.
+    BuildOutcome keep(const std::string& name, const std::vector<std::string>& files,
+                      bool installFailed = false) {
         rescue::Rescued r = rescue::rescueBuilt(name, files);
-        BuildOutcome b{BuildOutcome::Kind::NotInstalled, {}, {}};
+        BuildOutcome b{BuildOutcome::Kind::NotInstalled, {}, {}, installFailed};
         for (std::string& f : r.moved)
             if (f.size() < 4 || f.compare(f.size() - 4, 4, ".sig") != 0)
                 b.files.push_back(std::move(f));

@@ -38,6 +38,49 @@ Way way(const PlanBase& b, const std::string& arch, const std::set<std::string>&
     return w;
 }
 
+// What the AUR says of each base of `plan` (advice::riskWarnings), from
+// the records that resolution got and one info request (as few as the
+// URL allows) for the bases without one, each asked by its first package.
+std::string risks(const Plan& plan, World& world) {
+    std::vector<std::string> bases, names;
+    std::vector<rpc::Package> records;
+    for (const PlanBase& b : plan.bases) {
+        bases.push_back(b.name);
+        if (b.record) {
+            records.push_back(*b.record);
+            continue;
+        }
+        const std::vector<std::string> pkgs =
+            b.info ? packageNames(*b.info) : std::vector<std::string>{};
+        names.push_back(pkgs.empty() ? b.name : pkgs.front());
+    }
+    if (!names.empty()) {
+        auto asked = world.aurRecords(names);
+        if (asked.error) return advice::riskUnknown(*asked.error);
+        records.insert(records.end(), asked.value.begin(), asked.value.end());
+    }
+    return advice::riskWarnings(world.aurUrl(), bases, records, world.now());
+}
+
+// The packages that building `b` the way `w` installed.
+std::vector<std::string> installedBy(const PlanBase& b, const Way& w) {
+    std::vector<std::string> names;
+    for (const Member& m : w.only) names.push_back(m.name);
+    if (w.only.empty() && b.info) names = packageNames(*b.info);
+    if (names.empty()) names.push_back(b.name);
+    return names;
+}
+
+// The command that installs the names typed again: "velk install NAME...".
+std::vector<std::string> again(const Plan& plan) {
+    std::vector<std::string> words = {"velk", "install"};
+    const bool option = std::any_of(plan.typed.begin(), plan.typed.end(),
+                                    [](const std::string& t) { return t.rfind('-', 0) == 0; });
+    if (option) words.emplace_back("--");
+    words.insert(words.end(), plan.typed.begin(), plan.typed.end());
+    return words;
+}
+
 }  // namespace
 
 bool buildAll(const Plan& plan, const std::vector<std::string>& order, World& world,
@@ -66,6 +109,13 @@ bool buildAll(const Plan& plan, const std::vector<std::string>& order, World& wo
     const std::set<std::string> themselves(installed.value.begin(), installed.value.end());
     std::map<std::string, const PlanBase*> bases;
     for (const PlanBase& b : plan.bases) bases[b.name] = &b;
+    if (world.stopping()) return false;
+    // After the lines of the plan, before the first build's, on a terminal
+    // that both streams share.
+    out.flush();
+    err << risks(plan, world);
+    err.flush();
+    std::vector<std::string> done;  // the packages installed so far
     for (const std::string& name : order) {
         if (world.stopping()) return false;
         out << "building/installing: " << shown(name) << '\n';
@@ -73,7 +123,11 @@ bool buildAll(const Plan& plan, const std::vector<std::string>& order, World& wo
         err.flush();
         const Way w = way(*bases.at(name), plan.arch, themselves);
         const BuildOutcome built = world.build(name, w.asDependency, w.only);
-        if (built.kind == BuildOutcome::Kind::Installed) continue;
+        if (built.kind == BuildOutcome::Kind::Installed) {
+            const std::vector<std::string> by = installedBy(*bases.at(name), w);
+            done.insert(done.end(), by.begin(), by.end());
+            continue;
+        }
         if (!built.files.empty()) {
             err << "warning: " << shown(name) << " was built but not installed; to install it: "
                 << rescue::installCommand(built.files, w.asDependency) << '\n';
@@ -83,6 +137,11 @@ bool buildAll(const Plan& plan, const std::vector<std::string>& order, World& wo
             err << "error: " << shown(name) << " was built, but its package files were not "
                 << "found\n";
         for (const std::string& problem : built.problems) err << advice::keptClone(name, problem);
+        // sudo asks for its password on the terminal; without one, it can
+        // only fail. Told where that is the likely cause.
+        if (built.installFailed && !world.inputIsTerminal())
+            err << advice::sudoNeedsTerminal(again(plan));
+        if (!world.stopping()) err << advice::installedBeforeFailure(done);
         return false;
     }
     return true;

@@ -58,6 +58,10 @@ struct BuildOutcome {
     /// NotInstalled: one line per built file left in the clone, with why
     /// (quoted already); the clone is then kept, so remove() leaves it.
     std::vector<std::string> problems;
+    /// NotInstalled: it was the install step itself that failed (makepkg's
+    /// status for a failed install, or sudo pacman -U), as when sudo cannot
+    /// ask for a password.
+    bool installFailed = false;
 };
 
 /// The answers to the three questions of a level of the graph.
@@ -131,6 +135,21 @@ public:
         (void)name;
         return {};
     }
+    /// The AUR's records of the packages `names` (an info request, as
+    /// aurInfo()), asked before the first build for what the AUR says of
+    /// each base. This one knows none.
+    virtual WorldReply<std::vector<rpc::Package>> aurRecords(
+        const std::vector<std::string>& names) {
+        (void)names;
+        return {};
+    }
+    /// The time now, as Unix time.
+    virtual long long now();
+    /// The orphans (pacman -Qdtq), in pacman's order. This one knows none.
+    virtual WorldReply<std::vector<std::string>> orphans() { return {}; }
+    /// Whether velk's standard input is a terminal, where sudo can ask for a
+    /// password. This one says it is.
+    virtual bool inputIsTerminal() { return true; }
     /// Of the PGP keys `keys`, those that the user's keyring lacks.
     virtual WorldReply<std::vector<std::string>> missingKeys(
         const std::vector<std::string>& keys) = 0;

@@ -144,6 +144,25 @@ TEST_F(Binary, InstallShowsVelksLinesAndMakepkgsOutputInOrder) {
     EXPECT_TRUE(workIsEmpty());
 }
 
+// What the AUR says of the package comes between the plan's lines and the
+// build's, on the terminal that both streams share.
+TEST_F(Binary, TheAursWarningComesBeforeTheBuild) {
+    auto r = velk({"install", "foo"},
+                  {{"STANDIN_CURL_DO", "echo 'curl: (7) Failed to connect' >&2; exit 7"},
+                   {"STANDIN_MAKEPKG_DO", "echo '==> Making package'"}},
+                  {.combined = true});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "cloning: " + kUrl +
+                         "foo\n"
+                         "warning: cannot ask the aur whether the packages have a maintainer, are "
+                         "flagged out of date or are new: curl \"" +
+                         kUrl +
+                         "rpc/v5/info?arg[]=foo\" failed: (7) Failed to connect\n"
+                         "building/installing: foo\n"
+                         "==> Making package\n"
+                         "install successful\n");
+}
+
 // Every outcome of both actions and the status it ends with: 0 after the
 // success line only, 1 after any failure (with nothing more printed), and
 // the signal after an interruption.
@@ -175,6 +194,24 @@ TEST_F(Binary, EachOutcomeOfBothActionsEndsVelkAsItWent) {
          {{"VELK_AUR_URL", "HTTP://mirror.example//"}},
          "cloning: http://mirror.example/foo\nbuilding/installing: foo\ninstall successful\n",
          "",
+         0},
+        // What the AUR says of it before it is built, or that it cannot be
+        // asked: a warning, and the install goes on.
+        {{"install", "foo"},
+         {{"STANDIN_CURL_DO",
+           "printf '%s' '{\"version\":5,\"type\":\"multiinfo\",\"resultcount\":1,\"results\":"
+           "[{\"Name\":\"foo\",\"PackageBase\":\"foo\",\"Version\":\"1-1\",\"Maintainer\":null}]}'"
+           "; exit 0"}},
+         fooBuilding + "install successful\n",
+         "warning: foo: no maintainer; read its files before it is built: "
+         "https://aur.archlinux.org/cgit/aur.git/tree/?h=foo\n",
+         0},
+        {{"install", "foo"},
+         {{"STANDIN_CURL_DO", "echo 'curl: (6) Could not resolve host: x' >&2; exit 6"}},
+         fooBuilding + "install successful\n",
+         "warning: cannot ask the aur whether the packages have a maintainer, are flagged out of "
+         "date or are new: curl \"https://aur.archlinux.org/rpc/v5/info?arg[]=foo\" failed: (6) "
+         "Could not resolve host: x\n",
          0},
         {{"uninstall", "foo"}, {}, "uninstalling: foo\nuninstall successful\n", "", 0},
         {{"uninstall", "--", "-x", "y"}, {}, "uninstalling: -x y\nuninstall successful\n", "", 0},

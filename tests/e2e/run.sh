@@ -315,6 +315,8 @@ inside() {
     check "last line: install successful" last_line_is "install successful" "$out"
     check "git's output is not shown after a clone that worked" lacks "Cloning into" "$err"
     check "no removal warning" lacks "warning: failed to remove" "$err"
+    check "one warning: the RPC (no network here) cannot be asked what it says of $pkg" equals \
+        "$(grep -cF "warning: cannot ask the aur whether the packages have a maintainer, are flagged out of date or are new: curl \"$AUR/rpc/v5/info?arg[]=$pkg\" failed: " "$err")" 1
     check "pacman -Q lists $pkg" installed "$pkg"
     check "the package's file is on the system" contains "hello from velk-e2e" \
         /usr/share/velk-e2e/hello
@@ -413,7 +415,9 @@ readonly AS_DEP="Installed as a dependency for another package" AS_EXPLICIT="Exp
 # The RPC server, answering from every fixture's .SRCINFO, and velk pointed at it (its clones
 # too) until rpc_stop. It ends by itself after its time all the same.
 rpc_start() {
-    aur_rpc_start "$rpc_server" "$ws" --seconds 240 --requests 100 "$ws"/srcinfo/*.SRCINFO ||
+    aur_rpc_start "$rpc_server" "$ws" --seconds 240 --requests 200 \
+        --orphan velk-e2e-split --out-of-date velk-e2e-split="$OUT_OF_DATE" \
+        --submitted velk-e2e-split="$SUBMITTED" --orphan velk-e2e-pair "$ws"/srcinfo/*.SRCINFO ||
         return 1
     AUR=$aur_rpc_url velk_aur_url=$aur_rpc_url
 }
@@ -422,7 +426,19 @@ rpc_stop() {
     wait "$aur_rpc_pid" 2>/dev/null
     AUR=$DEFAULT_AUR velk_aur_url=''
 }
+# run_pasted COMMAND: runs a command that velk printed (words without quotes) as the test user in
+# its home, answering yes; its streams in $out and $err, its status in $status.
+run_pasted() {
+    local words
+    read -ra words <<<"$1"
+    (cd "$home" && as_user "${words[@]}") <<<y >"$out" 2>"$err"
+    status=$?
+}
 rpc_requests() { { cat "$ws/rpc.log" 2>/dev/null || true; } | wc -l; }
+last_request_is() { [[ "$(tail -n 1 "$ws/rpc.log")" == "$1" ]]; }
+# What the RPC server says of velk-e2e-split: flagged out of date on 2026-01-01, first submitted
+# two days ago.
+readonly OUT_OF_DATE=1767225600 SUBMITTED=$(($(date +%s) - 2 * 24 * 60 * 60))
 
 aur_dependencies() {
     local pkg=velk-e2e-a asked
@@ -435,8 +451,11 @@ aur_dependencies() {
         "cloning: $AUR/velk-e2e-b" "aur dependencies: velk-e2e-d" "cloning: $AUR/velk-e2e-d" \
         "building/installing: velk-e2e-d" "building/installing: velk-e2e-b" \
         "building/installing: velk-e2e-a" "install successful"
-    check "last line: install successful" last_line_is "install successful" "$out"
+    check "after the success line, the one new orphan: the make dependency velk-e2e-d" equals \
+        "$(tail -n 2 "$out")" "$(printf '%s\n' "install successful" \
+            "new orphan: velk-e2e-d; to remove it: sudo pacman -Rns -- velk-e2e-d")"
     check "nothing on standard error from velk" lacks "error:" "$err"
+    check "no warning: the RPC says nothing against them" lacks "warning:" "$err"
     check "$pkg installed explicitly" reason_is velk-e2e-a "$AS_EXPLICIT"
     check "velk-e2e-b installed as a dependency" reason_is velk-e2e-b "$AS_DEP"
     check "velk-e2e-d installed as a dependency" reason_is velk-e2e-d "$AS_DEP"
@@ -445,12 +464,13 @@ aur_dependencies() {
     check "pacman lists velk-e2e-c of the sync repository as installed" \
         contains "$REPO velk-e2e-c 1.0-1 [installed]" <(pacman -Sl "$REPO")
     check "no clone left" no_clone_left velk-e2e-a velk-e2e-b velk-e2e-d
-    check "the RPC was asked once a level below the name typed" equals "$(rpc_requests)" \
-        "$((asked + 2))"
+    check "the RPC was asked once a level below the name typed, then once about the base typed" \
+        equals "$(rpc_requests)" "$((asked + 3))"
+    check "the base typed in one info request" last_request_is "/rpc/v5/info?arg[]=velk-e2e-a"
     show_on_failure
 
     pkg="velk-e2e-split"
-    scenario "install $pkg: a split package whose packages need each other"
+    scenario "install $pkg: a split package whose packages need each other, orphaned, flagged and new"
     asked=$(rpc_requests)
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
@@ -458,7 +478,11 @@ aur_dependencies() {
         "building/installing: $pkg" "install successful"
     check "both packages installed" installed velk-e2e-split-libs
     check "no clone left" no_clone_left "$pkg"
-    check "the RPC was asked nothing" equals "$(rpc_requests)" "$asked"
+    check "the RPC was asked once" equals "$(rpc_requests)" "$((asked + 1))"
+    check "by the base's first package" last_request_is "/rpc/v5/info?arg[]=$pkg"
+    check "one warning, with its three reasons and the page of its files" \
+        equals "$(grep '^warning:' "$err")" \
+        "warning: $pkg: no maintainer, flagged out of date on 2026-01-01, first submitted on $(date -u -d "@$SUBMITTED" +%F); read its files before it is built: $AUR/cgit/aur.git/tree/?h=$pkg"
     show_on_failure
 
     pkg="velk-e2e-lonely"
@@ -494,6 +518,28 @@ aur_dependencies() {
     check "no clone left" no_clone_left velk-e2e-broken
     show_on_failure
 
+    pkg="velk-e2e-midway"
+    scenario "install $pkg: its AUR dependency velk-e2e-hello is installed, then its own build fails"
+    run_velk "$home" user install "$pkg" </dev/null
+    check "exit status 1" equals "$status" 1
+    check "velk's lines: both builds" lines_are "cloning: $AUR/$pkg" \
+        "aur dependencies: velk-e2e-hello" "cloning: $AUR/velk-e2e-hello" \
+        "building/installing: velk-e2e-hello" "building/installing: $pkg"
+    local removal="sudo pacman -Rns -- velk-e2e-hello"
+    check "last line: what was installed before the failure, and how to remove it" \
+        last_line_is "warning: installed before the failure: velk-e2e-hello; to remove it: $removal" \
+        "$err"
+    check "velk-e2e-hello stays installed" installed velk-e2e-hello
+    check_build_failed "$pkg" "$home/$pkg"
+    check "no clone left" no_clone_left velk-e2e-hello
+    show_on_failure
+    scenario "the command it names removes what was installed before the failure"
+    run_pasted "$removal"
+    check "exit status 0" equals "$status" 0
+    check "velk-e2e-hello removed" not_installed velk-e2e-hello
+    show_on_failure
+
+    pkg="velk-e2e-needs-broken"
     scenario "install $pkg over a directory named like its AUR dependency (its clone fails)"
     as_user mkdir "$home/velk-e2e-broken" && as_user touch "$home/velk-e2e-broken/keep"
     run_velk "$home" user install "$pkg" </dev/null
@@ -524,7 +570,7 @@ aur_dependencies() {
 
 # What a removal leaves as orphans: one line names them, with the command that removes them.
 orphans_after_uninstall() {
-    local pkg=velk-e2e-a removal words
+    local pkg=velk-e2e-a removal
     scenario "uninstall $pkg: velk-e2e-b, which only it needed, is a new orphan"
     check "velk-e2e-d (a make dependency) is an orphan already" contains velk-e2e-d <(pacman -Qdtq)
     run_velk "$home" user uninstall "$pkg" <<<y
@@ -539,9 +585,7 @@ orphans_after_uninstall() {
     show_on_failure
 
     scenario "the command it names removes the orphan and what only it needed"
-    read -ra words <<<"$removal"
-    (cd "$home" && as_user "${words[@]}") <<<y >"$out" 2>"$err"
-    status=$?
+    run_pasted "$removal"
     check "exit status 0" equals "$status" 0
     check "velk-e2e-b removed" not_installed velk-e2e-b
     check "velk-e2e-c, which only it needed, removed" not_installed velk-e2e-c
@@ -598,14 +642,19 @@ clones_that_fit() {
 # Names that are no package base: split packages, provides, names the AUR does not know; and
 # what velk keeps or says when installing cannot go as planned.
 names_that_are_no_base() {
-    local pkg=velk-e2e-pair-a
+    local pkg=velk-e2e-pair-a asked
     scenario "install $pkg: one package of the split base velk-e2e-pair, the other conflicting with it"
+    asked=$(rpc_requests)
     run_velk "$home" user install "$pkg" </dev/null
     check "exit status 0" equals "$status" 0
     check "velk's lines: the empty clone, then the base's" lines_are "cloning: $AUR/$pkg" \
         "cloning: $AUR/velk-e2e-pair" "building/installing: velk-e2e-pair" "install successful"
     check "nothing on standard error from velk" lacks "error:" "$err"
-    check "the RPC was asked for $pkg" contains "/rpc/v5/info?arg[]=$pkg" "$ws/rpc.log"
+    check "the RPC was asked for $pkg, and only then" equals "$(rpc_requests)" "$((asked + 1))"
+    check "the request: $pkg" last_request_is "/rpc/v5/info?arg[]=$pkg"
+    check "the one warning, from that answer: the base has no maintainer" \
+        equals "$(grep '^warning:' "$err")" \
+        "warning: velk-e2e-pair: no maintainer; read its files before it is built: $AUR/cgit/aur.git/tree/?h=velk-e2e-pair"
     check "$pkg installed explicitly" reason_is "$pkg" "$AS_EXPLICIT"
     check "velk-e2e-pair-b, built beside it, is not installed" not_installed velk-e2e-pair-b
     check "no clone left" no_clone_left "$pkg" velk-e2e-pair
@@ -686,6 +735,9 @@ did you mean this?
     check "the package file is in the working directory" test -f "$eve/$file"
     check "one warning names it and how to install it" equals "$(grep '^warning:' "$err")" \
         "warning: $pkg was built but not installed; to install it: sudo pacman -U $file"
+    check "last line: the next step, on a terminal" last_line_is \
+        "error: sudo cannot ask for a password without a terminal; run this on a terminal: velk install $pkg" \
+        "$err"
     check "nothing installed" not_installed "$pkg"
     check "the clone is gone" absent "$eve/$pkg"
     show_on_failure
@@ -935,7 +987,9 @@ stop_signals() {
         started=$SECONDS
         stop_velk_by "$sender" "$pkg" "$clone"
         check "velk ends by SIGTERM (status 143)" equals "$status" 143
-        check "velk ended long before build()'s sleep" test $((SECONDS - started)) -lt 30
+        # build() sleeps 60 s: a velk that waited for it ends 60 s after build() began, and
+        # so after the whole install's time, however slow the machine is until build().
+        check "velk ended before build()'s sleep" test $((SECONDS - started)) -lt 58
         check "makepkg got a SIGTERM" contains "TERM signal caught" "$err"
         check_build_failed "$pkg" "$clone"
         show_on_failure

@@ -1,5 +1,5 @@
 // A throw-away directory for tests of velk's package actions: stand-ins for
-// git, makepkg and sudo (the `tool` script of tests/stand-ins) in bin/, their
+// git, makepkg, sudo and curl (the `tool` script of tests/stand-ins) in bin/, their
 // logs in logs/, and work/ as the working directory. Also runs a piece of
 // velk in a forked child with chosen streams, environment, user and process
 // group, so that signals, chdir and environment changes stay in the child.
@@ -66,7 +66,7 @@ inline void changeOwner(const fs::path& p, uid_t uid, gid_t gid) {
         throw std::system_error(errno, std::generic_category(), "lchown " + p.string());
 }
 
-inline const std::vector<std::string> kAllTools{"git", "makepkg", "sudo"};
+inline const std::vector<std::string> kAllTools{"git", "makepkg", "sudo", "curl"};
 inline const std::vector<std::string> kNoTools{};
 
 struct Workspace {

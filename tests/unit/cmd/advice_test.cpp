@@ -133,6 +133,8 @@ TEST(Advice, NextStepsAfterAStop) {
               "velk install 'foo bar'\n");
 
     EXPECT_EQ(cmd::advice::installedBeforeFailure({}), "");
+    EXPECT_EQ(cmd::advice::installedBeforeFailure({"d"}),
+              "warning: installed before the failure: d; to remove it: sudo pacman -Rns -- d\n");
     EXPECT_EQ(cmd::advice::installedBeforeFailure({"d", "b"}),
               "warning: installed before the failure: d b; to remove them: sudo pacman -Rns -- d "
               "b\n");

@@ -32,6 +32,13 @@ int compare(const std::string& a, const std::string& b) {
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
+// The fake's time: 2027-01-05 00:00 UTC.
+constexpr long long kNow = 1799107200;
+constexpr long long kDay = 24 * 60 * 60;
+
+// The entries of `log` that start with `what`.
+Strings logged(const Strings& log, const std::string& what);
+
 class FakeWorld : public World {
 public:
     // The AUR: name -> .SRCINFO; nullopt is the empty repository the AUR
@@ -54,6 +61,26 @@ public:
     std::string stopAfterBuild;  // a build after which velk is told to stop
     bool stopped = false;
     Strings log;
+    // What aurRecords() was asked, one entry a request, with how many
+    // builds had started then; rpcPackages answer, or recordsError.
+    Strings recordsAsked;
+    std::optional<std::string> recordsError;
+    // pacman -Qdtq: the answers in turn, then none.
+    std::vector<WorldReply<Strings>> orphanAnswers;
+    bool terminal = true;
+
+    WorldReply<std::vector<cmd::rpc::Package>> aurRecords(const Strings& names) override {
+        return answer(std::to_string(logged("build").size()) + " builds before:", names,
+                      recordsAsked, recordsError);
+    }
+    long long now() override { return kNow; }
+    WorldReply<Strings> orphans() override {
+        if (orphanAnswers.empty()) return {};
+        auto answer = orphanAnswers.front();
+        orphanAnswers.erase(orphanAnswers.begin());
+        return answer;
+    }
+    bool inputIsTerminal() override { return terminal; }
 
     std::string architecture() override { return "x86_64"; }
     std::string aurUrl() override { return "https://aur.archlinux.org"; }
@@ -61,15 +88,21 @@ public:
         return aur.at(name).has_value() || pkgbuildOnly.count(name);
     }
     WorldReply<std::vector<cmd::rpc::Package>> aurInfo(const Strings& names) override {
-        std::string line = "info";
+        return answer("info", names, log, rpcError);
+    }
+    // An info request for `names` from rpcPackages, logged in `to` as
+    // "LINE NAME...", or `error`.
+    WorldReply<std::vector<cmd::rpc::Package>> answer(std::string line, const Strings& names,
+                                                      Strings& to,
+                                                      const std::optional<std::string>& error) {
         std::vector<cmd::rpc::Package> found;
         for (const auto& n : names) {
             line += " " + n;
             for (const auto& p : rpcPackages)
                 if (p.name == n) found.push_back(p);
         }
-        log.push_back(line);
-        if (rpcError) return {{}, rpcError};
+        to.push_back(line);
+        if (error) return {{}, error};
         return {found, std::nullopt};
     }
     WorldReply<std::vector<cmd::rpc::Found>> aurProviders(const std::string& name) override {
@@ -159,9 +192,9 @@ public:
         if (failingRemovals.count(name)) return "unlinkat " + name + "/x: permission denied";
         return std::nullopt;
     }
+    Strings logged(const std::string& what) const { return ::logged(log, what); }
 };
 
-// The entries of `log` that start with `what`.
 Strings logged(const Strings& log, const std::string& what) {
     Strings found;
     for (const auto& entry : log)
@@ -754,7 +787,8 @@ TEST_F(AurDeps, APackageBuiltButNotInstalledIsKeptAndNamed) {
     EXPECT_EQ(out.str().find("install successful"), std::string::npos);
     EXPECT_EQ(err.str(),
               "warning: a was built but not installed; to install it: sudo pacman -U "
-              "a-1-1-any.pkg.tar.zst\n");
+              "a-1-1-any.pkg.tar.zst\n"
+              "warning: installed before the failure: b; to remove it: sudo pacman -Rns -- b\n");
 
     // A dependency's: with --asdeps, and nothing after it is built.
     world.buildOutcomes = {{"b",
@@ -1000,6 +1034,141 @@ TEST(AurDepsLevels, TheRecordsGiveTheNextLevelAndTheClonesWhatIsBuilt) {
                               "clone e"}));
     EXPECT_EQ(logged(world.log, "build"),
               (Strings{"build c --asdeps", "build e --asdeps", "build b --asdeps", "build a"}));
+}
+
+}  // namespace
+
+namespace {
+
+cmd::rpc::Package risky(const std::string& name, bool orphaned, std::optional<long long> outOfDate,
+                        std::optional<long long> submitted) {
+    cmd::rpc::Package p = rpcPackage(name, name);
+    p.orphaned = orphaned;
+    p.outOfDate = outOfDate;
+    p.firstSubmitted = submitted;
+    return p;
+}
+
+// Each base of the plan is asked of the RPC once, in one request, after every
+// check and before the first build: one line for each that raises a warning.
+TEST_F(AurDeps, WhatTheAurSaysOfEachBaseIsToldBeforeTheFirstBuild) {
+    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = c"})},
+                 {"b", srcinfo("b", {})},
+                 {"c", srcinfo("c", {})}};
+    world.rpcPackages = {risky("a", false, std::nullopt, kNow - 20 * kDay),
+                         risky("b", true, kNow - 3 * kDay, kNow - 2 * kDay),
+                         risky("c", false, std::nullopt, kNow - 13 * kDay)};
+    EXPECT_TRUE(install());
+    EXPECT_EQ(world.recordsAsked, Strings{"0 builds before: a b c"});
+    EXPECT_EQ(err.str(),
+              "warning: b: no maintainer, flagged out of date on 2027-01-02, first submitted on "
+              "2027-01-03; read its files before it is built: "
+              "https://aur.archlinux.org/cgit/aur.git/tree/?h=b\n"
+              "warning: c: first submitted on 2026-12-23; read its files before it is built: "
+              "https://aur.archlinux.org/cgit/aur.git/tree/?h=c\n");
+
+    // The RPC cannot be asked: one warning, and the install goes on.
+    world.recordsError = "curl \"u\" failed: Could not connect";
+    EXPECT_TRUE(install());
+    EXPECT_EQ(err.str(),
+              "warning: cannot ask the aur whether the packages have a maintainer, are flagged "
+              "out of date or are new: curl \"u\" failed: Could not connect\n");
+    EXPECT_EQ(logged("build").size(), 3U);
+
+    // A check that fails: nothing is asked.
+    world.recordsAsked.clear();
+    world.aur["c"] = srcinfo("c", {"arch = aarch64"});
+    EXPECT_FALSE(install());
+    EXPECT_EQ(world.recordsAsked, Strings{});
+}
+
+// The records that resolution got from the RPC are not asked for again.
+TEST_F(AurDeps, ABaseNamedByTheRpcIsNotAskedAgain) {
+    world.aur = {{"a", srcinfo("a", {"depends = libx"})},
+                 {"libx", std::nullopt},
+                 {"l", srcinfo("l", {"\npkgname = libx"})}};
+    cmd::rpc::Package libx = rpcPackage("libx", "l");
+    libx.orphaned = true;
+    world.rpcPackages = {libx};
+    EXPECT_TRUE(install());
+    EXPECT_EQ(world.recordsAsked, Strings{"0 builds before: a"});
+    EXPECT_EQ(err.str(),
+              "warning: l: no maintainer; read its files before it is built: "
+              "https://aur.archlinux.org/cgit/aur.git/tree/?h=l\n");
+}
+
+// After the success line, the packages that the install left as orphans,
+// with the command that removes them; nothing when pacman cannot tell.
+TEST_F(AurDeps, TheNewOrphansAreNamedAfterTheSuccessLine) {
+    world.aur = {{"a", srcinfo("a", {})}};
+    const std::string success = "building/installing: a\ninstall successful\n";
+    struct Case {
+        std::vector<WorldReply<Strings>> answers;
+        std::string after;  // what follows the success line
+    } cases[] = {
+        {{{{"x"}, std::nullopt}, {{"x", "cmake", "ninja"}, std::nullopt}},
+         "new orphans: cmake ninja; to remove them: sudo pacman -Rns -- cmake ninja\n"},
+        {{{{}, std::nullopt}, {{"e"}, std::nullopt}},
+         "new orphan: e; to remove it: sudo pacman -Rns -- e\n"},
+        {{{{"x"}, std::nullopt}, {{"x"}, std::nullopt}}, ""},
+        {{{{}, "pacman -Qdtq failed"}, {{"e"}, std::nullopt}}, ""},
+        {{{{}, std::nullopt}, {{}, "pacman -Qdtq failed"}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        world.orphanAnswers = c.answers;
+        EXPECT_TRUE(install());
+        EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\n" + success + c.after);
+        EXPECT_EQ(err.str(), "");
+    }
+    // A failed install says nothing of them.
+    world.orphanAnswers = cases[1].answers;
+    world.failingBuilds = {"a"};
+    EXPECT_FALSE(install());
+    EXPECT_EQ(out.str(), "cloning: " + kUrl + "a\nbuilding/installing: a\n");
+}
+
+// A failed build: what was installed before it (of b, only the package
+// needed), and when sudo could not ask for its password, the command to run
+// on a terminal.
+TEST_F(AurDeps, AFailedBuildNamesWhatWasInstalledAndTheNextStep) {
+    world.aur = {{"a", srcinfo("a", {"depends = b", "depends = c"})},
+                 {"b", srcinfo("b", {"\npkgname = b-libs"})},
+                 {"c", srcinfo("c", {})}};
+    const std::string kept =
+        "warning: a was built but not installed; to install it: sudo pacman -U a.pkg.tar\n";
+    const std::string before =
+        "warning: installed before the failure: b c; to remove them: sudo pacman -Rns -- b c\n";
+    const std::string sudo =
+        "error: sudo cannot ask for a password without a terminal; run this on a terminal: "
+        "velk install a\n";
+    struct Case {
+        BuildOutcome outcome;
+        bool terminal;
+        std::string err;
+    } cases[] = {
+        {{BuildOutcome::Kind::Failed, {}, {}, false}, false, before},
+        {{BuildOutcome::Kind::NotInstalled, {"a.pkg.tar"}, {}, true}, true, kept + before},
+        {{BuildOutcome::Kind::NotInstalled, {"a.pkg.tar"}, {}, true}, false, kept + sudo + before},
+        {{BuildOutcome::Kind::NotInstalled, {"a.pkg.tar"}, {}, false}, false, kept + before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        world.buildOutcomes = {{"a", c.outcome}};
+        world.terminal = c.terminal;
+        EXPECT_FALSE(install());
+        EXPECT_EQ(err.str(), c.err);
+    }
+    // The first build: nothing was installed before it; a name typed that
+    // begins with a dash is no option of the command.
+    world.aur = {{"-x", std::nullopt}};  // a PKGBUILD, no .SRCINFO
+    world.pkgbuildOnly = {"-x"};
+    world.buildOutcomes = {{"-x", {BuildOutcome::Kind::NotInstalled, {}, {}, true}}};
+    EXPECT_FALSE(install("-x"));
+    EXPECT_EQ(err.str(),
+              "error: -x was built, but its package files were not found\n"
+              "error: sudo cannot ask for a password without a terminal; run this on a terminal: "
+              "velk install -- -x\n");
 }
 
 }  // namespace

@@ -445,6 +445,7 @@ TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
     cloned(14, 0);
     auto kept = world->build("b", false, {});
     EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
+    EXPECT_TRUE(kept.installFailed);  // sudo may not have been able to ask
     EXPECT_EQ(kept.files, (Strings{"b-1-1-any.pkg.tar.zst", "b-x-1-1-any.pkg.tar.zst"}));
     EXPECT_EQ(kept.problems, Strings{});
     EXPECT_EQ(slurp(work / "b-x-1-1-any.pkg.tar.zst"), "b-x\n");
@@ -458,6 +459,7 @@ TEST_F(SystemWorld, InstallsOnlyThePackagesAskedForAndKeepsWhatWasBuilt) {
     cloned(0, 1);
     kept = world->build("b", true, {{"b", true}});
     EXPECT_EQ(kept.kind, cmd::aurdeps::BuildOutcome::Kind::NotInstalled);
+    EXPECT_TRUE(kept.installFailed);
     EXPECT_EQ(kept.files, Strings{"b-1-1-any.pkg.tar.zst"});
     EXPECT_NE(takeLog().find("sudo pacman -U --noconfirm --asdeps -- " + clone.string() +
                              "/b-1-1-any.pkg.tar.zst @"),
