@@ -1059,7 +1059,8 @@ TEST_F(AurDeps, WhatTheAurSaysOfEachBaseIsToldBeforeTheFirstBuild) {
                          risky("b", true, kNow - 3 * kDay, kNow - 2 * kDay),
                          risky("c", false, std::nullopt, kNow - 13 * kDay)};
     EXPECT_TRUE(install());
-    EXPECT_EQ(world.recordsAsked, Strings{"0 builds before: a b c"});
+    // b and c have the records that found them a level below a; a is asked.
+    EXPECT_EQ(world.recordsAsked, Strings{"0 builds before: a"});
     EXPECT_EQ(err.str(),
               "warning: b: no maintainer, flagged out of date on 2027-01-02, first submitted on "
               "2027-01-03; read its files before it is built: "
