@@ -832,9 +832,19 @@ one_plan() {
     show_on_failure
     as_root pacman -R --noconfirm "$pkg" velk-e2e-vcs-extra velk-e2e-vcs >/dev/null 2>&1
 
+    # The clones of a level run together: each git notes whether velk's cloning: line for it is
+    # on velk's output already (the lines come as the clones start, not when they end).
+    mkdir -p "$ws/progress-bin" && : >"$ws/progress" && chmod 0666 "$ws/progress"
+    printf '%s\n' '#!/bin/sh' \
+        "[ \"\$1\" != clone ] || { grep -qx \"cloning: .*/\${2##*/}\" '$ws/out' &&
+            echo \"shown \${2##*/}\" || echo \"not shown \${2##*/}\"; } >>'$ws/progress'" \
+        'exec /usr/bin/git "$@"' >"$ws/progress-bin/git" && chmod 0755 "$ws/progress-bin/git"
     scenario "install velk-e2e-hello velk-e2e-split: two names, one plan"
-    run_velk "$home" user install velk-e2e-hello velk-e2e-split </dev/null
+    path_prefix=$ws/progress-bin: run_velk "$home" user install velk-e2e-hello velk-e2e-split \
+        </dev/null
     check "exit status 0" equals "$status" 0
+    check "each cloning: line was shown before its clone started" equals \
+        "$(sort "$ws/progress")" "$(printf '%s\n' "shown velk-e2e-hello" "shown velk-e2e-split")"
     check "velk's lines: both cloned, both built in the order typed" lines_are \
         "cloning: $AUR/velk-e2e-hello" "cloning: $AUR/velk-e2e-split" \
         "building/installing: velk-e2e-hello" "building/installing: velk-e2e-split" \
