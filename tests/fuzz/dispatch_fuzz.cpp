@@ -1,11 +1,13 @@
 // Feeds arbitrary argument lists to velk's dispatcher in-process. The input
 // is split at NUL bytes into words. Every run must end with status 0 or 1, a
-// failure must be reported on the error stream as "Error: ...", a completion
+// failure must be reported on the error stream as "Error: ..." (a package
+// action's own failure in the action's own words), a completion
 // request that succeeds must end its answer with the directive line
 // ":<digits>", and the same words dispatched again on the same tree must
 // print exactly what the first run printed.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "cli/dispatch.hpp"
@@ -17,13 +19,16 @@ namespace {
 struct Run {
     std::string out, err;
     bool failed = false;
+    bool actionsOwn = false;  // a failure the action has told of itself
 };
 
 Run dispatch(const cli::Command& root, const cli::Args& args) {
     support::Captured out, err;
     cli::Io io{out, err, [](const std::string&) { return std::string(); }};
     Run r;
-    r.failed = cli::execute(root, args, io).has_value();
+    const std::optional<cli::Error> failure = cli::execute(root, args, io);
+    r.failed = failure.has_value();
+    r.actionsOwn = failure && failure->report == cli::Error::Report::Nothing;
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -64,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const auto root = cmd::commandTree();
     const Run first = dispatch(*root, args);
-    if (first.failed && first.err.rfind("Error: ", 0) != 0) std::abort();
+    if (first.failed && (first.actionsOwn ? first.err.empty() : first.err.rfind("Error: ", 0) != 0))
+        std::abort();
     const bool request =
         !args.empty() && (args[0] == "__complete" || args[0] == "__completeNoDesc");
     if (request && !first.failed && !endsWithDirective(first.out)) std::abort();
