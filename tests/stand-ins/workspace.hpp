@@ -139,6 +139,14 @@ struct ChildOptions {
     bool ignoreInterrupt = false;            ///< start with SIGINT ignored, as under nohup
 };
 
+/// A child that runs the system's own tools in `ws`'s work/ directory.
+inline ChildOptions systemToolsIn(const Workspace& ws) {
+    ChildOptions o;
+    o.env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
+    o.cwd = ws.work.string();
+    return o;
+}
+
 /// Runs `body` in a forked child whose standard streams are files, as
 /// velk's would be, and collects what it wrote and how it ended. `body`
 /// writes through std::cout and std::cerr; the child exits with status 0

@@ -85,12 +85,7 @@ void report(pid_t pid) {
 class Senders : public ::testing::Test {
 protected:
     Workspace ws{standins::kNoTools};
-    ChildOptions opts() {
-        ChildOptions o;
-        o.env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
-        o.cwd = ws.work.string();
-        return o;
-    }
+    ChildOptions opts() const { return standins::systemToolsIn(ws); }
 };
 
 // `kill PID` typed into the shell that leads velk's session: the shell may

@@ -105,12 +105,7 @@ TEST(FindProgram, SearchesPathLikeAShell) {
 class Run : public ::testing::Test {
 protected:
     Workspace ws{standins::kNoTools};
-    ChildOptions opts() {
-        ChildOptions o;
-        o.env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
-        o.cwd = ws.work.string();
-        return o;
-    }
+    ChildOptions opts() const { return standins::systemToolsIn(ws); }
     // Runs `program args` captured in a child process and prints the
     // outcome's text and the captured output.
     standins::Result captured(const std::string& program, const std::vector<std::string>& args,
