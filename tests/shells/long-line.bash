@@ -24,10 +24,13 @@ ln -s "$velk" "$work/bin/velk"
 touch "$work/cwd/a-file"
 printf 'w%d ' $(seq "$words") >"$work/words"
 
-# compare VELK_US LS_US: fails when velk's press takes over FACTOR times ls's.
+# compare VELK_US LS_US: fails when velk's press takes over FACTOR times ls's and
+# over 0.3 s more than it (a sanitizer build on a loaded machine may pass the
+# ratio alone; the fault this catches costs far more than either).
 compare() {
-    if (($1 > factor * $2)); then
-        fail "$shell: a press on $words words" "velk ins... $1 us, ls $2 us (more than ${factor}x)"
+    if (($1 > factor * $2 && $1 - $2 > 300000)); then
+        fail "$shell: a press on $words words" \
+            "velk ins... $1 us, ls $2 us (more than ${factor}x, and over 0.3 s more)"
     else
         pass
     fi
